@@ -1,0 +1,15 @@
+// The analyser's run: its pipes, the report file, and the relay of its output.
+#pragma once
+
+// Returns the runner's exit code: 0 when both output streams were read to
+// their end, 1 when a pipe could not be made, 2 when the analyser could not
+// be started, 10 when the report file could not be created.
+int RunAnalyser(const char* analyserCommandLine, const char* destinationPath);
+
+enum : int
+{
+    EXIT_ANALYSED = 0,
+    EXIT_FAILED = 1,
+    EXIT_ANALYSER_NOT_STARTED = 2,
+    EXIT_REPORT_NOT_CREATED = 10,
+};

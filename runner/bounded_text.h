@@ -1,0 +1,9 @@
+// Appending to zero-terminated text in a fixed buffer without passing its end.
+// Window-free.
+#pragma once
+
+#include <cstddef>
+
+// Appends text to a zero-terminated string held in a buffer of `capacity`
+// bytes. Returns false, leaving the buffer as it was, when it does not fit.
+bool AppendBounded(char* buffer, std::size_t capacity, const char* text);

@@ -1,0 +1,41 @@
+// The messages a run sends to the monitor once it is attached.
+#include "monitor_link.h"
+
+#include "analyser_output.h"
+#include "link/link.h"
+
+#include <cstring>
+
+void SendTrackStart()
+{
+    SendMessageA(g_monitorWindow, LINK_TRACK_START, 0, 0);
+}
+
+void RelayProgress(const char* line)
+{
+    if (IsProgressLine(line))
+        SendMessageA(g_monitorWindow, LINK_PROGRESS, 0, static_cast<LPARAM>(ExtractDigits(line)));
+}
+
+void SendReportLine(const char* line)
+{
+    // The platform copies the text into the monitor's process; the length in
+    // bytes is an upper bound on its length in UTF-16 units there.
+    SendMessageA(g_mailboxWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line));
+    SendMessageA(g_monitorWindow, LINK_LINE_READY, 0, static_cast<LPARAM>(std::strlen(line)));
+}
+
+bool DetectVerdict(const char* line)
+{
+    int kind = FindVerdictKind(line);
+    if (kind == 0)
+        return false;
+    SendMessageA(g_monitorWindow, LINK_VERDICT, static_cast<WPARAM>(kind),
+                 static_cast<LPARAM>(VerdictProbability(kind, line)));
+    return true;
+}
+
+void SendNoVerdict()
+{
+    SendMessageA(g_monitorWindow, LINK_VERDICT, VERDICT_NONE, 0);
+}

@@ -1,0 +1,40 @@
+// TrellvaneP: started by the converter once per track as if it were an
+// encoder. It checks its arguments, attaches to the monitor (starting it if
+// need be), runs the analyser on the track and relays its output. The exit
+// code is its only answer; it prints nothing.
+#include "analyser_run.h"
+#include "arguments.h"
+#include "monitor_link.h"
+#include "run_lock.h"
+
+#include <windows.h>
+
+// Arguments are taken as the converter wrote them, never expanded as
+// wildcards.
+int _dowildcard = 0;
+
+namespace {
+
+enum : DWORD
+{
+    MONITOR_START_PAUSE_MS = 100,
+};
+
+} // namespace
+
+int main(int argumentCount, char** arguments)
+{
+    if (argumentCount < RUNNER_MIN_ARGUMENT_COUNT || argumentCount > RUNNER_MAX_ARGUMENT_COUNT)
+        return EXIT_FAILED;
+    RunnerArguments parsed;
+    if (!ParseArguments(argumentCount, arguments, &parsed))
+        return EXIT_FAILED;
+
+    RunLock lock;
+    if (EnsureMonitor() != 0)
+        return EXIT_FAILED;
+    Sleep(MONITOR_START_PAUSE_MS);
+    if (!WaitForMonitor())
+        return EXIT_FAILED;
+    return RunAnalyser(parsed.analyserCommandLine, parsed.destinationPath);
+}

@@ -1,0 +1,185 @@
+// A stand-in for auCDtect.exe that keeps the analyser's contract and does
+// what a script tells it. The script is the "track": the file named by the
+// last argument, so a test controls the analyser through the source path the
+// runner passes on. One directive per line:
+//
+//   err TEXT          write TEXT to standard error, in one write
+//   out TEXT          write TEXT to standard output, in one write
+//   outrep N TEXT     write TEXT to standard output N times, one write each
+//   progress          progress lines for 0 to 100 per cent on standard error
+//   report KIND [P]   a report of the real analyser's shape on standard
+//                     output; KIND is cdda, mpeg, unqualified or none
+//   args              write "Command line: " and the command line received
+//   sleep MS          pause
+//   close err|out     close that stream
+//   exit CODE         end with that code
+//
+// TEXT takes the escapes \r \n \t \\ and \xHH. Without a script it writes a
+// CDDA report for the named file.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+HANDLE g_output = nullptr;
+HANDLE g_error = nullptr;
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string Unescape(const std::string& text)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\\' || i + 1 == text.size())
+        {
+            bytes += text[i];
+            continue;
+        }
+        char next = text[++i];
+        if (next == 'r')
+            bytes += '\r';
+        else if (next == 'n')
+            bytes += '\n';
+        else if (next == 't')
+            bytes += '\t';
+        else if (next == 'x' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0)
+        {
+            bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        }
+        else
+            bytes += next;
+    }
+    return bytes;
+}
+
+void Write(HANDLE stream, const std::string& bytes)
+{
+    DWORD written = 0;
+    if (stream != nullptr)
+        WriteFile(stream, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+void WriteProgress()
+{
+    for (int percent = 0; percent <= 100; percent += 10)
+        Write(g_error, "Track analysis: " + std::to_string(percent) + "%\r\n");
+}
+
+std::string FileName(const std::string& path)
+{
+    std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void WriteReport(const std::string& kind, int probability, const std::string& source)
+{
+    std::string report =
+        "auCDtect: CD records authenticity detector, version 0.8.2\r\n"
+        "Copyright (c) 2004 the auCDtect authors. All rights reserved.\r\n"
+        "Copyright (c) 2026 Trellvane test stand-in.\r\n"
+        "\r\n"
+        "Processing file: [" + FileName(source) + "]\r\n"
+        "\r\n"
+        "Detected average hi-boundary frequency: 2.103546e+004 Hz\r\n"
+        "Detected dispersion of hi-boundary frequency: 1.482110e+002 Hz\r\n"
+        "Number of samples analysed: 11907000\r\n" +
+        std::string(60, '-') + "\r\n";
+    if (kind == "cdda")
+        report += "This track looks like CDDA with probability " + std::to_string(probability) + "%\r\n";
+    else if (kind == "mpeg")
+        report += "This track looks like MPEG with probability " + std::to_string(probability) + "%\r\n";
+    else if (kind == "unqualified")
+        report += "Could not qualify the source of this track.\r\n";
+    Write(g_output, report);
+}
+
+void CloseStream(HANDLE* stream)
+{
+    if (*stream != nullptr)
+        CloseHandle(*stream);
+    *stream = nullptr;
+}
+
+// Runs one directive; returns false when the script ends the program.
+bool RunDirective(const std::string& line, const std::string& source, int* exitCode)
+{
+    std::size_t blank = line.find(' ');
+    std::string verb = line.substr(0, blank);
+    std::string rest = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    if (verb == "err")
+        Write(g_error, Unescape(rest));
+    else if (verb == "out")
+        Write(g_output, Unescape(rest));
+    else if (verb == "outrep")
+    {
+        std::size_t split = rest.find(' ');
+        long count = std::atol(rest.substr(0, split).c_str());
+        std::string text = Unescape(split == std::string::npos ? std::string() : rest.substr(split + 1));
+        for (long i = 0; i < count; ++i)
+            Write(g_output, text);
+    }
+    else if (verb == "progress")
+        WriteProgress();
+    else if (verb == "report")
+    {
+        std::size_t split = rest.find(' ');
+        int probability = split == std::string::npos ? 0 : std::atoi(rest.substr(split + 1).c_str());
+        WriteReport(rest.substr(0, split), probability, source);
+    }
+    else if (verb == "args")
+        Write(g_output, std::string("Command line: ") + GetCommandLineA() + "\r\n");
+    else if (verb == "sleep")
+        Sleep(static_cast<DWORD>(std::atol(rest.c_str())));
+    else if (verb == "close")
+        CloseStream(rest == "err" ? &g_error : &g_output);
+    else if (verb == "exit")
+    {
+        *exitCode = std::atoi(rest.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argumentCount, char** arguments)
+{
+    g_output = GetStdHandle(STD_OUTPUT_HANDLE);
+    g_error = GetStdHandle(STD_ERROR_HANDLE);
+    std::string source = argumentCount > 1 ? arguments[argumentCount - 1] : "";
+    int exitCode = 0;
+
+    FILE* script = std::fopen(source.c_str(), "rb");
+    if (script == nullptr)
+    {
+        WriteProgress();
+        WriteReport("cdda", 97, source);
+        return 0;
+    }
+    char buffer[70000];
+    while (std::fgets(buffer, sizeof buffer, script) != nullptr)
+    {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (!RunDirective(line, source, &exitCode))
+            break;
+    }
+    std::fclose(script);
+    return exitCode;
+}

@@ -1,0 +1,92 @@
+// See processes.h.
+#include "support/processes.h"
+
+#include "link/link.h"
+#include "support/test_folder.h"
+
+#include <vector>
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+HANDLE StartProgram(const std::string& folder, const std::string& exe, const std::string& arguments)
+{
+    std::string line = Quoted(JoinPath(folder, exe)) + (arguments.empty() ? "" : " " + arguments);
+    std::vector<char> commandLine(line.begin(), line.end());
+    commandLine.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+ProcessResult WaitForProgram(HANDLE process, DWORD startTick, DWORD timeoutMs)
+{
+    ProcessResult result = {};
+    result.finished = WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+    result.elapsedMs = GetTickCount() - startTick;
+    if (!result.finished)
+        TerminateProcess(process, 999);
+    GetExitCodeProcess(process, &result.exitCode);
+    return result;
+}
+
+ProcessResult RunRunner(const std::string& folder, const std::string& arguments, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    HANDLE process = StartProgram(folder, "TrellvaneP.exe", arguments);
+    if (process == nullptr)
+        return ProcessResult{999, 0, false};
+    ProcessResult result = WaitForProgram(process, start, timeoutMs);
+    CloseHandle(process);
+    return result;
+}
+
+HWND WaitForMonitorWindow(DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;)
+    {
+        HWND window = FindWindowA(LINK_MONITOR_CLASS_A, nullptr);
+        if (window != nullptr || GetTickCount() - start > timeoutMs)
+            return window;
+        Sleep(50);
+    }
+}
+
+void CloseMonitors()
+{
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        HWND window = FindWindowA(LINK_MONITOR_CLASS_A, nullptr);
+        if (window == nullptr)
+            return;
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        if (process != nullptr)
+        {
+            if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0)
+                TerminateProcess(process, 999);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+        }
+    }
+}
+
+void EndProcessById(DWORD processId)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+    if (process == nullptr)
+        return;
+    TerminateProcess(process, 999);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+}

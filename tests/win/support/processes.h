@@ -1,0 +1,33 @@
+// Starting the programs under test and ending what a test left running.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct ProcessResult
+{
+    DWORD exitCode;
+    DWORD elapsedMs;
+    bool finished;
+};
+
+// Starts `exe` in `folder` (also its current folder) with the argument text,
+// and returns without waiting. The caller closes the handle.
+HANDLE StartProgram(const std::string& folder, const std::string& exe, const std::string& arguments);
+
+// Waits for a started program, up to `timeoutMs`, and kills it after that.
+ProcessResult WaitForProgram(HANDLE process, DWORD startTick, DWORD timeoutMs);
+
+// Runs TrellvaneP.exe in `folder` to its end.
+ProcessResult RunRunner(const std::string& folder, const std::string& arguments, DWORD timeoutMs = 60000);
+
+// Waits until a window of the monitor's class exists; null after the time-out.
+HWND WaitForMonitorWindow(DWORD timeoutMs);
+
+// Closes every window of the monitor's class and waits for its process.
+void CloseMonitors();
+
+std::string Quoted(const std::string& text);
+
+void EndProcessById(DWORD processId);

@@ -1,0 +1,28 @@
+// Folders in which a test lays out the runner with the stand-ins it needs,
+// and file helpers for what the programs leave there.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The folder that holds the test exe and every exe of the build.
+std::string BuildFolder();
+
+// What to put beside the runner, under the names the runner looks for.
+enum : unsigned
+{
+    WITH_RECORDING_MONITOR = 1, // RecordingMonitor.exe as TrellvaneG.exe
+    WITH_ANALYSER = 2,          // ScriptedAnalyser.exe as auCDtect.exe
+};
+
+// A new, empty folder under the temporary folder, holding TrellvaneP.exe and
+// what `contents` asks for.
+std::string MakeTestFolder(const std::string& name, unsigned contents);
+
+std::string JoinPath(const std::string& folder, const std::string& name);
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+bool FileExists(const std::string& path);
+
+// The lines of the recording monitor's record in `folder`.
+std::vector<std::string> ReadRecord(const std::string& folder);

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the three presets and runs every test: the window-free logic natively
+# under sanitizers, then the Windows programs under Wine on a virtual display.
+# Prints CTest's summaries; exits non-zero if anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+for preset in host win32 win64; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j"$jobs"
+done
+
+ctest --preset host -j"$jobs"
+
+WINE_PREFIX_DIR="$root/build/wineprefix"
+TRELLVANE_DISPLAY=own
+. "$root/tools/wine-session.sh"
+trap trellvane_stop_wine EXIT
+trellvane_start_wine
+ctest --preset win64

@@ -1,0 +1,50 @@
+# Sourced by the scripts that run Windows programs: starts a virtual display
+# (unless one is given), a Wine prefix inside the build tree and one
+# persistent wineserver, and stops exactly those again on exit.
+#
+# Uses: WINE_PREFIX_DIR (the prefix), TRELLVANE_DISPLAY=own to force Xvfb.
+
+WINE_LOADER=/usr/lib/wine/wine64
+WINE_SERVER=/usr/lib/wine/wineserver
+export WINEPREFIX="${WINE_PREFIX_DIR:?}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+
+trellvane_xvfb_pid=""
+
+trellvane_stop_wine() {
+    "$WINE_SERVER" -k 2>/dev/null || true
+    "$WINE_SERVER" -w 2>/dev/null || true
+    if [ -n "$trellvane_xvfb_pid" ]; then
+        kill "$trellvane_xvfb_pid" 2>/dev/null || true
+        wait "$trellvane_xvfb_pid" 2>/dev/null || true
+    fi
+}
+
+trellvane_start_display() {
+    if [ -n "${DISPLAY:-}" ] && [ "${TRELLVANE_DISPLAY:-}" != own ]; then
+        return
+    fi
+    local fdfile
+    fdfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+    trellvane_xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$fdfile" ] && break
+        sleep 0.1
+    done
+    [ -s "$fdfile" ] || { echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$(head -n1 "$fdfile")"
+    rm -f "$fdfile"
+}
+
+trellvane_start_wine() {
+    trellvane_start_display
+    mkdir -p "$WINEPREFIX"
+    "$WINE_SERVER" -p
+    [ -f "$WINEPREFIX/system.reg" ] || echo "Making the Wine prefix $WINEPREFIX ..."
+    # Wine's background services start with the first program and keep its
+    # standard streams; start them here, so that they never hold CTest's pipes.
+    "$WINE_LOADER" wineboot --init </dev/null >/dev/null 2>&1 || true
+}
