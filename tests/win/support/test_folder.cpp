@@ -67,6 +67,8 @@ std::string MakeTestFolder(const std::string& name, unsigned contents)
     CopyFromBuild("TrellvaneP.exe", folder, "TrellvaneP.exe");
     if (contents & WITH_RECORDING_MONITOR)
         CopyFromBuild("RecordingMonitor.exe", folder, "TrellvaneG.exe");
+    if (contents & WITH_MONITOR)
+        CopyFromBuild("TrellvaneG.exe", folder, "TrellvaneG.exe");
     if (contents & WITH_ANALYSER)
         CopyFromBuild("ScriptedAnalyser.exe", folder, "auCDtect.exe");
     return folder;

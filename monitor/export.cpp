@@ -1,0 +1,10 @@
+// Saving the results table and the log as text files.
+#include "monitor.h"
+
+void SaveResult()
+{
+}
+
+void SaveLog()
+{
+}

@@ -1,0 +1,70 @@
+// What the monitor does with the runner's link messages: the progress bar,
+// the report lines in the log view and a row for each verdict.
+#include "monitor.h"
+
+#include "resource.h"
+
+#include <commctrl.h>
+#include <shlwapi.h>
+
+#include <cstdlib>
+#include <cwchar>
+
+wchar_t g_currentTrackPath[MONITOR_TEXT_CAPACITY] = L"";
+
+namespace {
+
+enum : int
+{
+    PROGRESS_SHOWN_MAX = 99,
+};
+
+} // namespace
+
+void AppendWindowText(HWND window, const wchar_t* text)
+{
+    int length = GetWindowTextLengthW(window);
+    if (length <= 0)
+        return;
+    // Inserting at the end keeps each line's cost independent of the log's
+    // length; replacing the whole text would make a long conversion crawl.
+    SendMessageW(window, EM_SETSEL, length, length);
+    SendMessageW(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+}
+
+void OnProgress(LPARAM lParam)
+{
+    int value = static_cast<int>(lParam);
+    if (value > PROGRESS_SHOWN_MAX)
+        value = PROGRESS_SHOWN_MAX;
+    SendMessageW(g_progressBar, PBM_SETPOS, static_cast<WPARAM>(value), 0);
+}
+
+void OnLineReady(LPARAM lParam)
+{
+    // The bound comes from another process: size the buffer from what the
+    // mailbox really holds, never from the bound alone.
+    std::size_t units = 0;
+    if (!MailboxUnitsToTake(static_cast<long>(static_cast<int>(lParam)), GetWindowTextLengthW(g_mailbox), &units))
+        return;
+    wchar_t* line = static_cast<wchar_t*>(std::malloc((units + 3) * sizeof(wchar_t)));
+    if (line == nullptr)
+        return;
+    int copied = GetWindowTextW(g_mailbox, line, static_cast<int>(units + 1));
+    std::wcscpy(line + (copied > 0 ? copied : 0), L"\r\n");
+    AppendWindowText(g_logView, line);
+    std::free(line);
+}
+
+void OnVerdict(WPARAM wParam, LPARAM lParam)
+{
+    wchar_t name[MONITOR_TEXT_CAPACITY];
+    const wchar_t* path = IsMenuItemChecked(IDM_FULL_PATH) ? g_currentTrackPath : PathFindFileNameW(g_currentTrackPath);
+    std::wcsncpy(name, path, MONITOR_TEXT_CAPACITY - 1);
+    name[MONITOR_TEXT_CAPACITY - 1] = L'\0';
+
+    wchar_t type[MONITOR_TEXT_CAPACITY];
+    if (FormatVerdictText(static_cast<unsigned>(wParam), static_cast<int>(lParam), type, MONITOR_TEXT_CAPACITY))
+        AddResultRow(name, type);
+    SetWindowTextW(g_mainWindow, MONITOR_TITLE);
+}

@@ -1,0 +1,151 @@
+// The monitor's window class, its main window with the child controls, their
+// layout, and the window procedure, which only dispatches.
+#include "monitor.h"
+
+#include "layout.h"
+#include "link/link.h"
+#include "resource.h"
+
+#include <commctrl.h>
+
+HINSTANCE g_instance = nullptr;
+HWND g_mainWindow = nullptr;
+HWND g_resultsTable = nullptr;
+HWND g_statusBar = nullptr;
+HWND g_progressBar = nullptr;
+HWND g_logView = nullptr;
+HWND g_mailbox = nullptr;
+
+namespace {
+
+HMENU ControlId(int id)
+{
+    return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
+}
+
+void CreateStatusArea(HWND parent)
+{
+    g_statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, L"", parent, IDC_STATUS);
+    g_progressBar = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0, PROGRESS_TOP, 0, 0,
+                                    g_statusBar, ControlId(0), g_instance, nullptr);
+    SendMessageW(g_progressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+}
+
+void CreateLogView(HWND parent)
+{
+    g_logView = CreateWindowExW(0, L"Edit", L" ",
+                                WS_CHILD | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY, 0, 0,
+                                100, 25, parent, ControlId(0), g_instance, nullptr);
+    // The log has no length limit; text added by EM_REPLACESEL would be cut
+    // silently at the default one.
+    SendMessageW(g_logView, EM_SETLIMITTEXT, 0, 0);
+}
+
+void CreateMailbox(HWND parent)
+{
+    g_mailbox = CreateWindowExW(0, L"Static", L"", WS_CHILD, 10, 10, 10, 10, parent, ControlId(IDC_MAILBOX),
+                                g_instance, nullptr);
+}
+
+void ResizeTo(HWND control, int width, int height)
+{
+    SetWindowPos(control, HWND_TOP, 0, 0, width, height, SWP_NOMOVE);
+}
+
+void LayoutChildren()
+{
+    if (g_resultsTable == nullptr || g_logView == nullptr || g_statusBar == nullptr || g_progressBar == nullptr)
+        return;
+    RECT client;
+    GetClientRect(g_mainWindow, &client);
+    int width = client.right;
+    int height = client.bottom;
+    if (!LayoutFits(width, height))
+        return;
+    ResizeTo(g_logView, width, height - STATUS_BAR_ROOM);
+    LayoutResultsTable(width, height);
+    // The status bar places itself along the bottom edge when it is resized.
+    SetWindowPos(g_statusBar, HWND_TOP, 0, height - STATUS_BAR_ROOM, width, height, SWP_NOMOVE);
+    RECT status;
+    GetClientRect(g_statusBar, &status);
+    ResizeTo(g_progressBar, status.right - PROGRESS_GRIP_ROOM, status.bottom - PROGRESS_TOP);
+}
+
+void OnDestroy()
+{
+    ReleaseTrackRegister();
+    PostQuitMessage(0);
+}
+
+} // namespace
+
+void RegisterMonitorClass(HINSTANCE instance)
+{
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MonitorWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_SCROLLBAR + 1));
+    windowClass.lpszMenuName = MAKEINTRESOURCEW(IDR_MAIN_MENU);
+    windowClass.lpszClassName = LINK_MONITOR_CLASS_W;
+    RegisterClassExW(&windowClass);
+}
+
+bool CreateMonitorWindow(HINSTANCE instance, int showCommand)
+{
+    g_instance = instance;
+    RECT desktop;
+    GetClientRect(GetDesktopWindow(), &desktop);
+    WindowOrigin origin = CentredOrigin(desktop.right, desktop.bottom);
+    HWND window = CreateWindowExW(0, LINK_MONITOR_CLASS_W, MONITOR_TITLE,
+                                  WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, origin.x, origin.y,
+                                  CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr)
+        return false;
+    g_mainWindow = window;
+    CheckMenuItem(GetMenu(window), IDM_DELETE_FILES, MF_BYCOMMAND | MF_CHECKED);
+
+    CreateResultsTable(window);
+    CreateStatusArea(window);
+    CreateLogView(window);
+    CreateMailbox(window);
+
+    SetWindowPos(window, HWND_TOP, 0, 0, MONITOR_WIDTH, MONITOR_HEIGHT, SWP_NOMOVE);
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    return true;
+}
+
+LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
+    case WM_SIZE:
+        LayoutChildren();
+        return 0;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam));
+        return 0;
+    case LINK_PROGRESS:
+        OnProgress(lParam);
+        return 0;
+    case LINK_GET_MAILBOX:
+        return reinterpret_cast<LRESULT>(g_mailbox);
+    case LINK_LINE_READY:
+        OnLineReady(lParam);
+        return 0;
+    case LINK_VERDICT:
+        OnVerdict(wParam, lParam);
+        return 0;
+    case LINK_TRACK_START:
+        OnTrackStart();
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}

@@ -1,0 +1,50 @@
+// The monitor's process-wide handles and the routines its files share.
+// The handles are set once while the main window is made and never change.
+#pragma once
+
+#include <windows.h>
+
+#include "cell_text.h"
+
+extern HINSTANCE g_instance;
+extern HWND g_mainWindow;
+extern HWND g_resultsTable;
+extern HWND g_statusBar;
+extern HWND g_progressBar;
+extern HWND g_logView;
+extern HWND g_mailbox;
+
+// The destination path of the track under way; empty until the first track
+// start at which it could be read.
+extern wchar_t g_currentTrackPath[MONITOR_TEXT_CAPACITY];
+
+// main_window.cpp
+void RegisterMonitorClass(HINSTANCE instance);
+bool CreateMonitorWindow(HINSTANCE instance, int showCommand);
+LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// results_table.cpp
+void CreateResultsTable(HWND parent);
+void LayoutResultsTable(int clientWidth, int clientHeight);
+void AddResultRow(const wchar_t* name, const wchar_t* type);
+int ReadResultCell(int row, int column, wchar_t* buffer, int capacity);
+
+// commands.cpp
+UINT QueryMenuState(UINT commandId);
+bool IsMenuItemChecked(UINT commandId);
+void OnCommand(UINT commandId);
+
+// link_handlers.cpp
+void AppendWindowText(HWND window, const wchar_t* text);
+void OnProgress(LPARAM lParam);
+void OnLineReady(LPARAM lParam);
+void OnVerdict(WPARAM wParam, LPARAM lParam);
+
+// track_register.cpp
+void OnTrackStart();
+void RefreshTrackNames();
+void ReleaseTrackRegister();
+
+// export.cpp
+void SaveResult();
+void SaveLog();

@@ -1,0 +1,78 @@
+// The results table: a list view of numbered rows, one per verdict.
+#include "monitor.h"
+
+#include "layout.h"
+
+#include <commctrl.h>
+
+namespace {
+
+void InsertColumn(int index, const wchar_t* heading, int format, int width)
+{
+    LVCOLUMNW column = {};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
+    column.fmt = format;
+    column.cx = width;
+    column.pszText = const_cast<wchar_t*>(heading);
+    SendMessageW(g_resultsTable, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
+}
+
+void SetColumnWidth(int index, int width)
+{
+    SendMessageW(g_resultsTable, LVM_SETCOLUMNWIDTH, index, MAKELPARAM(width, 0));
+}
+
+void SetCellText(int row, int column, const wchar_t* text)
+{
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = const_cast<wchar_t*>(text);
+    SendMessageW(g_resultsTable, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+}
+
+} // namespace
+
+void CreateResultsTable(HWND parent)
+{
+    g_resultsTable = CreateWindowExW(0, WC_LISTVIEWW, L"",
+                                     WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER |
+                                         LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER,
+                                     0, 0, 50, 50, parent, nullptr, g_instance, nullptr);
+    SendMessageW(g_resultsTable, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    InsertColumn(0, L"N", LVCFMT_LEFT, NUMBER_COLUMN_WIDTH);
+    InsertColumn(1, L"Track name", LVCFMT_LEFT, 150);
+    InsertColumn(2, L"Type", LVCFMT_CENTER, 150);
+}
+
+void LayoutResultsTable(int clientWidth, int clientHeight)
+{
+    SetWindowPos(g_resultsTable, HWND_TOP, 0, 0, clientWidth, clientHeight - STATUS_BAR_ROOM, SWP_NOMOVE);
+    ColumnWidths widths = ComputeColumnWidths(clientWidth);
+    SetColumnWidth(0, widths.number);
+    SetColumnWidth(1, widths.name);
+    SetColumnWidth(2, widths.type);
+}
+
+void AddResultRow(const wchar_t* name, const wchar_t* type)
+{
+    int row = static_cast<int>(SendMessageW(g_resultsTable, LVM_GETITEMCOUNT, 0, 0));
+    wchar_t number[ROW_NUMBER_CAPACITY];
+    FormatRowNumber(row + 1, number, ROW_NUMBER_CAPACITY);
+    LVITEMW item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = row;
+    item.iSubItem = 0;
+    item.pszText = number;
+    SendMessageW(g_resultsTable, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    SetCellText(row, 1, name);
+    SetCellText(row, 2, type);
+}
+
+int ReadResultCell(int row, int column, wchar_t* buffer, int capacity)
+{
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = buffer;
+    item.cchTextMax = capacity;
+    return static_cast<int>(SendMessageW(g_resultsTable, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item)));
+}

@@ -1,0 +1,130 @@
+// The monitor's window-free arithmetic and texts.
+#include "cell_text.h"
+#include "layout.h"
+
+#include "link/link.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(CentredOrigin, CentresA575By300Window)
+{
+    const struct
+    {
+        int right, bottom, x, y;
+    } cases[] = {{1024, 768, 224, 234}, {800, 600, 112, 150}, {500, 300, -37, 0}, {574, 299, 0, 0}};
+    for (const auto& c : cases)
+    {
+        WindowOrigin origin = CentredOrigin(c.right, c.bottom);
+        EXPECT_EQ(origin.x, c.x) << c.right;
+        EXPECT_EQ(origin.y, c.y) << c.bottom;
+    }
+}
+
+TEST(ComputeColumnWidths, SplitsTheRestFourToOne)
+{
+    const struct
+    {
+        int width, name, type;
+    } cases[] = {{535, 400, 100}, {537, 401, 100}, {600, 452, 113}, {35, 0, 0}, {36, 0, 0}, {40, 4, 1}};
+    for (const auto& c : cases)
+    {
+        ColumnWidths widths = ComputeColumnWidths(c.width);
+        EXPECT_EQ(widths.number, 35);
+        EXPECT_EQ(widths.name, c.name) << c.width;
+        EXPECT_EQ(widths.type, c.type) << c.width;
+    }
+}
+
+TEST(LayoutFits, SkipsAreasTooSmallToLayOut)
+{
+    EXPECT_TRUE(LayoutFits(35, 20));
+    EXPECT_FALSE(LayoutFits(34, 200));
+    EXPECT_FALSE(LayoutFits(600, 19));
+    EXPECT_FALSE(LayoutFits(0, 0));
+}
+
+TEST(FormatRowNumber, HasThreeBlanksAndAtLeastTwoDigits)
+{
+    wchar_t buffer[ROW_NUMBER_CAPACITY];
+    const struct
+    {
+        int number;
+        const wchar_t* text;
+    } cases[] = {{1, L"   01"}, {9, L"   09"}, {10, L"   10"}, {99, L"   99"}, {100, L"   100"}, {1200, L"   1200"}};
+    for (const auto& c : cases)
+    {
+        FormatRowNumber(c.number, buffer, ROW_NUMBER_CAPACITY);
+        EXPECT_EQ(std::wstring(buffer), c.text) << c.number;
+    }
+}
+
+TEST(FormatVerdictText, NamesEachKind)
+{
+    wchar_t buffer[MONITOR_TEXT_CAPACITY];
+    const struct
+    {
+        unsigned kind;
+        int probability;
+        const wchar_t* text; // null: no row
+    } cases[] = {
+        {VERDICT_CDDA, 97, L"CDDA:  97%"},  {VERDICT_CDDA, 100, L"CDDA: 100%"}, {VERDICT_CDDA, 5, L"CDDA:   5%"},
+        {VERDICT_MPEG, 100, L"MPEG: 100%"}, {VERDICT_MPEG, 1234, L"MPEG: 1234%"},
+        {VERDICT_UNQUALIFIED, 0, L"unknown"}, {VERDICT_NONE, 0, L"unknown"},
+        {0, 50, nullptr}, {5, 0, nullptr}, {0xFFFFFFFFu, 0, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        bool row = FormatVerdictText(c.kind, c.probability, buffer, MONITOR_TEXT_CAPACITY);
+        EXPECT_EQ(row, c.text != nullptr) << c.kind;
+        EXPECT_EQ(std::wstring(buffer), c.text != nullptr ? c.text : L"") << c.kind;
+    }
+}
+
+TEST(FormatTrackTitle, KeepsTheStartOfANameTooLongToFit)
+{
+    wchar_t buffer[MONITOR_TEXT_CAPACITY];
+    FormatTrackTitle(L"01 - Intro.wav", buffer, MONITOR_TEXT_CAPACITY);
+    EXPECT_EQ(std::wstring(buffer), L"TrellvaneG - 01 - Intro.wav");
+
+    std::wstring longest(986, L'n');
+    FormatTrackTitle(longest.c_str(), buffer, MONITOR_TEXT_CAPACITY);
+    EXPECT_EQ(std::wstring(buffer), L"TrellvaneG - " + longest);
+
+    std::wstring longer = L"start" + std::wstring(2000, L'x');
+    FormatTrackTitle(longer.c_str(), buffer, MONITOR_TEXT_CAPACITY);
+    EXPECT_EQ(std::wstring(buffer).size(), MONITOR_TEXT_CAPACITY - 1);
+    EXPECT_EQ(std::wstring(buffer).substr(0, 18), L"TrellvaneG - start");
+}
+
+TEST(MailboxUnitsToTake, NeverTrustsTheBoundAlone)
+{
+    const struct
+    {
+        long announced, available;
+        bool taken;
+        std::size_t units;
+    } cases[] = {
+        {10, 10, true, 10},         // a line as the runner announces it
+        {14, 11, true, 11},         // double-byte characters: fewer units than bytes
+        {2, 6, true, 3},            // a longer text is cut after bound + 1 units
+        {0, 0, true, 0},
+        {0x7FFFFFFF, 6, true, 6},   // an absurd bound costs nothing
+        {-1, 6, false, 0},
+        {-2147483647L - 1, 6, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::size_t units = 0;
+        EXPECT_EQ(MailboxUnitsToTake(c.announced, c.available, &units), c.taken) << c.announced;
+        if (c.taken)
+        {
+            EXPECT_EQ(units, c.units) << c.announced;
+        }
+    }
+}
+
+} // namespace

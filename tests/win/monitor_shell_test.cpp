@@ -1,0 +1,116 @@
+// The monitor's window made inside the test's own process, where its menu
+// and check marks can be read (Wine keeps menus per process).
+#include "monitor.h"
+#include "resource.h"
+
+#include "link/link.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class MonitorShellTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InitCommonControls();
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        RegisterMonitorClass(instance);
+        ASSERT_TRUE(CreateMonitorWindow(instance, SW_SHOWNORMAL));
+    }
+    static void TearDownTestSuite() { DestroyWindow(g_mainWindow); }
+};
+
+std::wstring MenuText(HMENU menu, UINT position)
+{
+    wchar_t text[100] = L"";
+    GetMenuStringW(menu, position, text, 100, MF_BYPOSITION);
+    return text;
+}
+
+TEST_F(MonitorShellTest, OptionsStartAsFullPathOffAndDeleteFilesOn)
+{
+    EXPECT_EQ(QueryMenuState(IDM_FULL_PATH), static_cast<UINT>(MF_UNCHECKED));
+    EXPECT_EQ(QueryMenuState(IDM_DELETE_FILES), static_cast<UINT>(MF_CHECKED));
+
+    OnCommand(IDM_DELETE_FILES);
+    EXPECT_EQ(QueryMenuState(IDM_DELETE_FILES), static_cast<UINT>(MF_UNCHECKED));
+    OnCommand(IDM_DELETE_FILES);
+    EXPECT_EQ(QueryMenuState(IDM_DELETE_FILES), static_cast<UINT>(MF_CHECKED));
+
+    OnCommand(IDM_FULL_PATH);
+    EXPECT_TRUE(IsMenuItemChecked(IDM_FULL_PATH));
+    OnCommand(IDM_FULL_PATH);
+    EXPECT_FALSE(IsMenuItemChecked(IDM_FULL_PATH));
+}
+
+TEST_F(MonitorShellTest, MenuBarHasTheCommandsInOrder)
+{
+    HMENU bar = GetMenu(g_mainWindow);
+    ASSERT_EQ(GetMenuItemCount(bar), 5);
+    EXPECT_EQ(MenuText(bar, 0), L"&File");
+    EXPECT_EQ(MenuText(bar, 1), L"&Misc");
+    EXPECT_EQ(MenuText(bar, 2), L"&Result");
+    EXPECT_EQ(GetMenuItemID(bar, 2), static_cast<UINT>(IDM_VIEW_RESULT));
+    EXPECT_EQ(MenuText(bar, 3), L"&Log");
+    EXPECT_EQ(GetMenuItemID(bar, 3), static_cast<UINT>(IDM_VIEW_LOG));
+    EXPECT_EQ(MenuText(bar, 4), L"&Help");
+
+    HMENU file = GetSubMenu(bar, 0);
+    EXPECT_EQ(MenuText(file, 0), L"Save &Result");
+    EXPECT_EQ(GetMenuItemID(file, 0), static_cast<UINT>(IDM_SAVE_RESULT));
+    EXPECT_EQ(MenuText(file, 1), L"Save &Log");
+    EXPECT_EQ(GetMenuItemID(file, 1), static_cast<UINT>(IDM_SAVE_LOG));
+    EXPECT_EQ(MenuText(file, 2), L"E&xit");
+    EXPECT_EQ(GetMenuItemID(file, 2), static_cast<UINT>(IDM_EXIT));
+    HMENU misc = GetSubMenu(bar, 1);
+    EXPECT_EQ(MenuText(misc, 0), L"View &Full Path");
+    EXPECT_EQ(MenuText(misc, 1), L"&Delete Files");
+    HMENU help = GetSubMenu(bar, 4);
+    EXPECT_EQ(MenuText(help, 0), L"&About ...");
+    EXPECT_EQ(GetMenuItemID(help, 0), static_cast<UINT>(IDM_ABOUT));
+}
+
+TEST_F(MonitorShellTest, ClassAndControlsHaveTheirStyles)
+{
+    EXPECT_EQ(GetClassLongPtrW(g_mainWindow, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_SCROLLBAR + 1));
+    EXPECT_EQ(GetClassLongPtrW(g_mainWindow, GCL_STYLE), static_cast<ULONG_PTR>(CS_HREDRAW | CS_VREDRAW));
+    LONG_PTR mainStyle = GetWindowLongPtrW(g_mainWindow, GWL_STYLE);
+    EXPECT_EQ(mainStyle & (WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN),
+              WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+
+    const LONG_PTR tableStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | LVS_REPORT |
+                                LVS_SINGLESEL | LVS_NOSORTHEADER;
+    EXPECT_EQ(GetWindowLongPtrW(g_resultsTable, GWL_STYLE) & tableStyle, tableStyle);
+    EXPECT_EQ(SendMessageW(g_resultsTable, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0),
+              LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+
+    // The edit control takes WS_BORDER over and draws the border itself.
+    const LONG_PTR logStyle = WS_CHILD | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY;
+    EXPECT_EQ(GetWindowLongPtrW(g_logView, GWL_STYLE) & (logStyle | WS_VISIBLE), logStyle);
+    EXPECT_EQ(GetDlgCtrlID(g_mailbox), IDC_MAILBOX);
+    EXPECT_EQ(GetWindowLongPtrW(g_mailbox, GWL_STYLE) & WS_VISIBLE, 0);
+    EXPECT_EQ(GetDlgCtrlID(g_statusBar), IDC_STATUS);
+    EXPECT_EQ(GetParent(g_progressBar), g_statusBar);
+    EXPECT_EQ(SendMessageW(g_progressBar, PBM_GETRANGE, FALSE, 0), 100);
+}
+
+TEST_F(MonitorShellTest, LayoutStacksStatusBarOverTableOverLog)
+{
+    SendMessageW(g_mainWindow, WM_SIZE, 0, 0);
+    RECT client, status, progress;
+    GetClientRect(g_mainWindow, &client);
+    GetClientRect(g_statusBar, &status);
+    GetWindowRect(g_progressBar, &progress);
+    EXPECT_EQ(progress.right - progress.left, status.right - 15);
+    EXPECT_EQ(progress.bottom - progress.top, status.bottom - 3);
+    EXPECT_EQ(GetWindow(g_statusBar, GW_HWNDFIRST), g_statusBar);
+    EXPECT_EQ(GetWindow(g_statusBar, GW_HWNDNEXT), g_resultsTable);
+    EXPECT_EQ(GetWindow(g_resultsTable, GW_HWNDNEXT), g_logView);
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+// Looking into a running monitor from another process: its child windows,
+// their texts, and the cells of its list view (read through memory taken in
+// the monitor's process, since list-view messages carry pointers).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct RunningMonitor
+{
+    HANDLE process;
+    HWND window;
+};
+
+// Starts TrellvaneG.exe from `folder` and waits for its window.
+RunningMonitor StartMonitor(const std::string& folder);
+
+// Closes the monitor with WM_CLOSE and returns its exit code.
+DWORD CloseMonitor(RunningMonitor* monitor);
+
+// The first child of `parent` (at any depth) of that class.
+HWND FindChildOfClass(HWND parent, const wchar_t* className);
+HWND ResultsTableOf(HWND monitor);
+HWND LogViewOf(HWND monitor);
+HWND MailboxOf(HWND monitor);
+HWND ProgressBarOf(HWND monitor);
+
+std::wstring WindowText(HWND window);
+std::wstring ClassName(HWND window);
+
+int RowCount(HWND listView);
+std::wstring CellText(HWND listView, int row, int column);
+std::wstring ColumnHeading(HWND listView, int column);
+
+// Sends a report line to the monitor as the runner does: into the mailbox,
+// then LINK_LINE_READY with its length in bytes.
+void SendLine(HWND monitor, const std::string& ansiLine);
