@@ -26,9 +26,14 @@ void AppendWindowText(HWND window, const wchar_t* text)
     int length = GetWindowTextLengthW(window);
     if (length <= 0)
         return;
-    // Inserting at the end keeps each line's cost independent of the log's
-    // length; replacing the whole text would make a long conversion crawl.
-    SendMessageW(window, EM_SETSEL, length, length);
+    // Inserting at the end keeps each line's cost nearly independent of the
+    // log's length; replacing the whole text would make a long conversion
+    // crawl. The caret normally sits at the end already, after the last
+    // insertion, and moving it costs a walk over the lines.
+    DWORD start = 0, end = 0;
+    SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start != static_cast<DWORD>(length) || end != static_cast<DWORD>(length))
+        SendMessageW(window, EM_SETSEL, length, length);
     SendMessageW(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
 }
 

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the 64-bit programs and runs the benchmarks under Wine on a virtual
+# display: the log's cost per line through the real link.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j"$(nproc)"
+
+WINE_PREFIX_DIR="$root/build/wineprefix"
+TRELLVANE_DISPLAY=own
+. "$root/tools/wine-session.sh"
+trap trellvane_stop_wine EXIT
+trellvane_start_wine
+"$WINE_LOADER" "$root/build/win64/bin/log_append_bench.exe" "$@"
