@@ -27,6 +27,7 @@ LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 void CreateResultsTable(HWND parent);
 void LayoutResultsTable(int clientWidth, int clientHeight);
 void AddResultRow(const wchar_t* name, const wchar_t* type);
+void SetResultCellText(int row, int column, const wchar_t* text);
 int ReadResultCell(int row, int column, wchar_t* buffer, int capacity);
 
 // commands.cpp
@@ -40,7 +41,13 @@ void OnProgress(LPARAM lParam);
 void OnLineReady(LPARAM lParam);
 void OnVerdict(WPARAM wParam, LPARAM lParam);
 
+// converter_dialog.cpp
+bool ReadConverterDestination(wchar_t* buffer, int capacity);
+bool HasConverterDialogStyle(HWND window);
+HWND LowerOfTwoWindows(HWND first, HWND second);
+
 // track_register.cpp
+int TrackRegisterCount();
 void OnTrackStart();
 void RefreshTrackNames();
 void ReleaseTrackRegister();

@@ -22,14 +22,6 @@ void SetColumnWidth(int index, int width)
     SendMessageW(g_resultsTable, LVM_SETCOLUMNWIDTH, index, MAKELPARAM(width, 0));
 }
 
-void SetCellText(int row, int column, const wchar_t* text)
-{
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = const_cast<wchar_t*>(text);
-    SendMessageW(g_resultsTable, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-}
-
 } // namespace
 
 void CreateResultsTable(HWND parent)
@@ -64,8 +56,16 @@ void AddResultRow(const wchar_t* name, const wchar_t* type)
     item.iSubItem = 0;
     item.pszText = number;
     SendMessageW(g_resultsTable, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    SetCellText(row, 1, name);
-    SetCellText(row, 2, type);
+    SetResultCellText(row, 1, name);
+    SetResultCellText(row, 2, type);
+}
+
+void SetResultCellText(int row, int column, const wchar_t* text)
+{
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = const_cast<wchar_t*>(text);
+    SendMessageW(g_resultsTable, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
 }
 
 int ReadResultCell(int row, int column, wchar_t* buffer, int capacity)

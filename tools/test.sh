@@ -19,4 +19,5 @@ TRELLVANE_DISPLAY=own
 . "$root/tools/wine-session.sh"
 trap trellvane_stop_wine EXIT
 trellvane_start_wine
+"$WINE_LOADER" "$root/build/win64/bin/DesktopWarmUp.exe" </dev/null >/dev/null 2>&1 || true
 ctest --preset win64

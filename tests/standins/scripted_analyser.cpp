@@ -10,6 +10,7 @@
 //   report KIND [P]   a report of the real analyser's shape on standard
 //                     output; KIND is cdda, mpeg, unqualified or none
 //   args              write "Command line: " and the command line received
+//   title             write "Monitor title: " and the monitor's window title
 //   sleep MS          pause
 //   close err|out     close that stream
 //   exit CODE         end with that code
@@ -143,6 +144,12 @@ bool RunDirective(const std::string& line, const std::string& source, int* exitC
     }
     else if (verb == "args")
         Write(g_output, std::string("Command line: ") + GetCommandLineA() + "\r\n");
+    else if (verb == "title")
+    {
+        char title[1000] = "";
+        GetWindowTextA(FindWindowA("TRELLVANEG", nullptr), title, sizeof title);
+        Write(g_output, std::string("Monitor title: ") + title + "\r\n");
+    }
     else if (verb == "sleep")
         Sleep(static_cast<DWORD>(std::atol(rest.c_str())));
     else if (verb == "close")

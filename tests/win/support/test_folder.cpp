@@ -69,6 +69,8 @@ std::string MakeTestFolder(const std::string& name, unsigned contents)
         CopyFromBuild("RecordingMonitor.exe", folder, "TrellvaneG.exe");
     if (contents & WITH_MONITOR)
         CopyFromBuild("TrellvaneG.exe", folder, "TrellvaneG.exe");
+    if (contents & WITH_CONVERTER)
+        CopyFromBuild("StandInConverter.exe", folder, "StandInConverter.exe");
     if (contents & WITH_ANALYSER)
         CopyFromBuild("ScriptedAnalyser.exe", folder, "auCDtect.exe");
     return folder;

@@ -14,6 +14,7 @@ enum : unsigned
     WITH_RECORDING_MONITOR = 1, // RecordingMonitor.exe as TrellvaneG.exe
     WITH_ANALYSER = 2,          // ScriptedAnalyser.exe as auCDtect.exe
     WITH_MONITOR = 4,           // the real TrellvaneG.exe
+    WITH_CONVERTER = 8,         // StandInConverter.exe
 };
 
 // A new, empty folder under the temporary folder, holding TrellvaneP.exe and

@@ -1,0 +1,47 @@
+// See report_form.h.
+#include "report_form.h"
+
+namespace {
+
+const std::size_t INDENT_WIDTH = 10;
+
+bool AcceptByte(ReportFormCheck* check, char byte)
+{
+    if (check->afterCarriageReturn)
+    {
+        check->afterCarriageReturn = false;
+        check->column = 0;
+        return byte == '\n';
+    }
+    if (byte == '\r')
+    {
+        check->afterCarriageReturn = true;
+        return check->column >= INDENT_WIDTH;
+    }
+    if (byte == '\n' || byte == '\0')
+        return false;
+    if (check->column < INDENT_WIDTH && byte != ' ')
+        return false;
+    ++check->column;
+    return true;
+}
+
+} // namespace
+
+void StartReportFormCheck(ReportFormCheck* check)
+{
+    check->column = 0;
+    check->afterCarriageReturn = false;
+    check->matches = true;
+}
+
+void FeedReportFormCheck(ReportFormCheck* check, const char* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count && check->matches; ++i)
+        check->matches = AcceptByte(check, bytes[i]);
+}
+
+bool FinishReportFormCheck(const ReportFormCheck* check)
+{
+    return check->matches && check->column == 0 && !check->afterCarriageReturn;
+}

@@ -1,0 +1,60 @@
+// Which files count as report files, and so may be deleted at exit.
+#include "report_form.h"
+
+#include "common/case_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct FormCase
+{
+    const char* label;
+    std::string bytes;
+    bool matches;
+};
+
+const FormCase FORM_CASES[] = {
+    {"empty file", "", true},
+    {"one line", "          Report\r\n", true},
+    {"empty report line", "          \r\n", true},
+    {"several lines", "          a\r\n          \r\n          b c\r\n", true},
+    {"byte above 127", "          caf\xE9\r\n", true},
+    {"line without line end", "          a", false},
+    {"nine blanks", "         a\r\n", false},
+    {"lone LF", "          a\n", false},
+    {"CR without LF", "          a\rb\r\n", false},
+    {"zero byte", std::string("          a\0b\r\n", 15), false},
+    {"audio data", "RIFF\x24\x08\x00\x00WAVEfmt ", false},
+    {"text file", "my notes\r\n", false},
+};
+
+void PrintTo(const FormCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class ReportFormTest : public testing::TestWithParam<FormCase>
+{
+};
+
+TEST_P(ReportFormTest, RecognisesTheRunnersForm)
+{
+    const FormCase& c = GetParam();
+    ReportFormCheck check;
+    StartReportFormCheck(&check);
+    FeedReportFormCheck(&check, c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(FinishReportFormCheck(&check), c.matches);
+
+    // The same bytes fed one at a time, as reads of any size deliver them.
+    StartReportFormCheck(&check);
+    for (char byte : c.bytes)
+        FeedReportFormCheck(&check, &byte, 1);
+    EXPECT_EQ(FinishReportFormCheck(&check), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportFormTest, testing::ValuesIn(FORM_CASES), LabelName());
+
+} // namespace
