@@ -42,9 +42,15 @@ trellvane_start_display() {
 trellvane_start_wine() {
     trellvane_start_display
     mkdir -p "$WINEPREFIX"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        # A new prefix goes on setting itself up after wineboot returns; wait
+        # for all of it, with a server that ends when the work is done.
+        echo "Making the Wine prefix $WINEPREFIX ..."
+        "$WINE_LOADER" wineboot --init </dev/null >/dev/null 2>&1 || true
+        "$WINE_SERVER" -w
+    fi
     "$WINE_SERVER" -p
-    [ -f "$WINEPREFIX/system.reg" ] || echo "Making the Wine prefix $WINEPREFIX ..."
     # Wine's background services start with the first program and keep its
     # standard streams; start them here, so that they never hold CTest's pipes.
-    "$WINE_LOADER" wineboot --init </dev/null >/dev/null 2>&1 || true
+    "$WINE_LOADER" wineboot </dev/null >/dev/null 2>&1 || true
 }
