@@ -1,0 +1,134 @@
+// How the monitor finds the converter's dialog and which field it reads. The
+// dialogs are made by the test itself, which answers the monitor's
+// WM_GETTEXT while it waits in its own SendMessage.
+#include "support/monitor_probe.h"
+#include "support/runner_fixture.h"
+
+#include "common/case_name.h"
+#include "link/link.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FieldSpec
+{
+    int top;
+    const wchar_t* text;
+    bool nested; // inside a child Static rather than the dialog itself
+};
+
+struct DialogSpec
+{
+    const wchar_t* className;
+    const wchar_t* title;
+    DWORD style;
+    DWORD exStyle;
+    std::vector<FieldSpec> fields;
+};
+
+struct DiscoveryCase
+{
+    const char* label;
+    std::vector<DialogSpec> dialogs; // made in this order; the last is met first
+    const wchar_t* read;             // null: no path read
+};
+
+const DWORD POPUP = WS_POPUP | WS_VISIBLE;
+const DWORD TOOL = WS_EX_TOOLWINDOW;
+
+const DiscoveryCase DISCOVERY_CASES[] = {
+    {"lower field second", {{L"#32770", L"Converting", POPUP, TOOL, {{10, L"C:\\src.flac", false}, {40, L"C:\\out\\a.txt", false}}}}, L"C:\\out\\a.txt"},
+    {"lower field first", {{L"#32770", L"Converting", POPUP, TOOL, {{40, L"C:\\out\\b.txt", false}, {10, L"C:\\src.flac", false}}}}, L"C:\\out\\b.txt"},
+    {"equal tops take the second", {{L"#32770", L"Converting", POPUP, TOOL, {{20, L"C:\\first.txt", false}, {20, L"C:\\second.txt", false}}}}, L"C:\\second.txt"},
+    {"words around the title", {{L"#32770", L"Now Converting 3 of 9", POPUP, TOOL, {{10, L"x", false}, {40, L"C:\\c.txt", false}}}}, L"C:\\c.txt"},
+    {"one field", {{L"#32770", L"Converting", POPUP, TOOL, {{40, L"C:\\out\\d.txt", false}}}}, nullptr},
+    {"three fields, one nested", {{L"#32770", L"Converting", POPUP, TOOL, {{10, L"a", false}, {40, L"C:\\e.txt", false}, {70, L"b", true}}}}, nullptr},
+    {"lower-case title", {{L"#32770", L"converting", POPUP, TOOL, {{10, L"a", false}, {40, L"C:\\f.txt", false}}}}, nullptr},
+    {"no tool window style", {{L"#32770", L"Converting", POPUP, 0, {{10, L"a", false}, {40, L"C:\\g.txt", false}}}}, nullptr},
+    {"no popup style", {{L"#32770", L"Converting", WS_VISIBLE, TOOL, {{10, L"a", false}, {40, L"C:\\j.txt", false}}}}, nullptr},
+    {"another class", {{L"Static", L"Converting", POPUP, TOOL, {{10, L"a", false}, {40, L"C:\\k.txt", false}}}}, nullptr},
+    {"empty field", {{L"#32770", L"Converting", POPUP, TOOL, {{10, L"a", false}, {40, L"", false}}}}, nullptr},
+    {"first candidate wrong",
+     {{L"#32770", L"Converting", POPUP, TOOL, {{10, L"a", false}, {40, L"C:\\h.txt", false}}},
+      {L"#32770", L"Converting", POPUP, TOOL, {{40, L"C:\\i.txt", false}}}},
+     nullptr},
+};
+
+void PrintTo(const DiscoveryCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+HWND MakeDialog(const DialogSpec& spec)
+{
+    HWND dialog = CreateWindowExW(spec.exStyle, spec.className, spec.title, spec.style, 0, 0, 400, 200, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    for (const FieldSpec& field : spec.fields)
+    {
+        HWND parent = dialog;
+        int top = field.top;
+        if (field.nested)
+        {
+            parent = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, field.top, 300, 30, dialog,
+                                     nullptr, GetModuleHandleW(nullptr), nullptr);
+            top = 0;
+        }
+        CreateWindowExW(0, L"Edit", field.text, WS_CHILD | WS_VISIBLE, 10, top, 280, 20, parent, nullptr,
+                        GetModuleHandleW(nullptr), nullptr);
+    }
+    return dialog;
+}
+
+class DialogDiscoveryTest : public RunnerTest, public testing::WithParamInterface<DiscoveryCase>
+{
+protected:
+    void SetUp() override
+    {
+        RunnerTest::SetUp();
+        PrepareTrack("", WITH_MONITOR);
+        monitor_ = StartMonitor(folder_);
+        ASSERT_NE(monitor_.window, nullptr);
+    }
+    void TearDown() override
+    {
+        CloseMonitor(&monitor_);
+        for (HWND dialog : dialogs_)
+            DestroyWindow(dialog);
+        RunnerTest::TearDown();
+    }
+    RunningMonitor monitor_ = {};
+    std::vector<HWND> dialogs_;
+};
+
+TEST_P(DialogDiscoveryTest, ReadsTheLowerFieldOfTheFirstDialog)
+{
+    const DiscoveryCase& c = GetParam();
+    for (const DialogSpec& spec : c.dialogs)
+        dialogs_.push_back(MakeDialog(spec));
+
+    SendMessageW(monitor_.window, LINK_TRACK_START, 0, 0);
+    std::wstring titleDuring = WindowText(monitor_.window);
+    SendMessageW(monitor_.window, LINK_VERDICT, VERDICT_CDDA, 97);
+
+    HWND table = ResultsTableOf(monitor_.window);
+    std::wstring log = WindowText(LogViewOf(monitor_.window));
+    if (c.read == nullptr)
+    {
+        EXPECT_EQ(titleDuring, L"TrellvaneG");
+        EXPECT_EQ(log, L" ");
+        EXPECT_EQ(CellText(table, 0, 1), L""); // no track read yet: an empty name
+        return;
+    }
+    std::wstring path = c.read;
+    std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+    EXPECT_EQ(titleDuring, L"TrellvaneG - " + name);
+    EXPECT_EQ(log, L" " + path + L"\r\n");
+    EXPECT_EQ(CellText(table, 0, 1), name);
+    EXPECT_EQ(WindowText(monitor_.window), L"TrellvaneG");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DialogDiscoveryTest, testing::ValuesIn(DISCOVERY_CASES), LabelName());
+
+} // namespace
