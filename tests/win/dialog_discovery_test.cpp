@@ -1,6 +1,6 @@
-// How the monitor finds the converter's dialog and which field it reads. The
-// dialogs are made by the test itself, which answers the monitor's
-// WM_GETTEXT while it waits in its own SendMessage.
+// How the monitor finds the converter's dialog and which field it reads, with
+// dialogs made by the test itself.
+#include "support/fake_dialogs.h"
 #include "support/monitor_probe.h"
 #include "support/runner_fixture.h"
 
@@ -11,22 +11,6 @@
 #include <vector>
 
 namespace {
-
-struct FieldSpec
-{
-    int top;
-    const wchar_t* text;
-    bool nested; // inside a child Static rather than the dialog itself
-};
-
-struct DialogSpec
-{
-    const wchar_t* className;
-    const wchar_t* title;
-    DWORD style;
-    DWORD exStyle;
-    std::vector<FieldSpec> fields;
-};
 
 struct DiscoveryCase
 {
@@ -59,26 +43,6 @@ const DiscoveryCase DISCOVERY_CASES[] = {
 void PrintTo(const DiscoveryCase& c, std::ostream* out)
 {
     *out << c.label;
-}
-
-HWND MakeDialog(const DialogSpec& spec)
-{
-    HWND dialog = CreateWindowExW(spec.exStyle, spec.className, spec.title, spec.style, 0, 0, 400, 200, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-    for (const FieldSpec& field : spec.fields)
-    {
-        HWND parent = dialog;
-        int top = field.top;
-        if (field.nested)
-        {
-            parent = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, field.top, 300, 30, dialog,
-                                     nullptr, GetModuleHandleW(nullptr), nullptr);
-            top = 0;
-        }
-        CreateWindowExW(0, L"Edit", field.text, WS_CHILD | WS_VISIBLE, 10, top, 280, 20, parent, nullptr,
-                        GetModuleHandleW(nullptr), nullptr);
-    }
-    return dialog;
 }
 
 class DialogDiscoveryTest : public RunnerTest, public testing::WithParamInterface<DiscoveryCase>

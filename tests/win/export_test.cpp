@@ -1,0 +1,298 @@
+// Save Result and Save Log on the real monitor, driven through the common
+// save dialog as a user does it: the dialog is found among the monitor's
+// windows, a name typed into it and Save pressed. Tracks are announced by
+// the test over the link, with a converter dialog of its own.
+#include "support/dialog_driver.h"
+#include "support/fake_dialogs.h"
+#include "support/monitor_probe.h"
+#include "support/runner_fixture.h"
+
+#include "link/link.h"
+#include "monitor/cell_text.h"
+#include "monitor/resource.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+// The bytes of UTF-16 little-endian text, as the result file holds them.
+std::string Utf16Bytes(const std::wstring& text)
+{
+    std::string bytes;
+    for (wchar_t unit : text)
+    {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>((unit >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+class ExportTest : public RunnerTest
+{
+protected:
+    void SetUp() override
+    {
+        RunnerTest::SetUp();
+        PrepareTrack("", WITH_MONITOR);
+        monitor_ = StartMonitor(folder_);
+        ASSERT_NE(monitor_.window, nullptr);
+        converter_ = MakeConverterDialog();
+    }
+    void TearDown() override
+    {
+        if (monitor_.process != nullptr)
+            CloseMonitor(&monitor_);
+        DestroyWindow(converter_);
+        RunnerTest::TearDown();
+    }
+
+    // A track start as the runner sends it, with `path` in the converter's
+    // destination field (empty: a start at which no path can be read).
+    void StartTrack(const std::wstring& path)
+    {
+        SetWindowTextW(DestinationFieldOf(converter_), path.c_str());
+        SendMessageW(monitor_.window, LINK_TRACK_START, 0, 0);
+    }
+    void Verdict(unsigned kind, int probability)
+    {
+        SendMessageW(monitor_.window, LINK_VERDICT, kind, probability);
+    }
+    void Command(int id) { SendMessageW(monitor_.window, WM_COMMAND, id, 0); }
+
+    // Chooses a menu command that opens the save dialog, and returns the
+    // dialog.
+    HWND OpenSaveDialog(int command)
+    {
+        PostMessageW(monitor_.window, WM_COMMAND, command, 0);
+        return WaitForProcessDialog(ProcessIdOf(monitor_.window), nullptr, 15000);
+    }
+    // Types the name and presses Save; returns what the monitor opened next
+    // (a confirmation or an error box), or null once the export is done.
+    HWND TypeAndSave(HWND saveDialog, const std::wstring& name)
+    {
+        SetWindowTextW(FileNameFieldOf(saveDialog), name.c_str());
+        PressButton(saveDialog, IDOK);
+        return AwaitNextWindow({saveDialog});
+    }
+    // Waits until the monitor shows a dialog other than those already
+    // answered, and returns it; null once the monitor shows none.
+    HWND AwaitNextWindow(std::vector<HWND> answered)
+    {
+        DWORD processId = ProcessIdOf(monitor_.window);
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < 15000)
+        {
+            std::vector<HWND> shown = VisibleDialogsOf(processId);
+            for (HWND window : shown)
+            {
+                if (std::find(answered.begin(), answered.end(), window) == answered.end())
+                {
+                    SettleDialog(window);
+                    return window;
+                }
+            }
+            if (shown.empty())
+            {
+                // The export runs to its end before this is handled.
+                SendMessageW(monitor_.window, WM_NULL, 0, 0);
+                if (VisibleDialogsOf(processId).empty())
+                    return nullptr;
+            }
+            Sleep(50);
+        }
+        return nullptr;
+    }
+    // Saves through the dialog to a new file of the test folder and returns
+    // the file's bytes.
+    std::string SaveAs(int command, const std::string& name)
+    {
+        HWND dialog = OpenSaveDialog(command);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog == nullptr)
+            return "";
+        EXPECT_EQ(TypeAndSave(dialog, Wide(Path(name))), nullptr);
+        return ReadBytes(Path(name));
+    }
+    std::string Path(const std::string& name) const { return JoinPath(folder_, name); }
+
+    RunningMonitor monitor_ = {};
+    HWND converter_ = nullptr;
+};
+
+TEST_F(ExportTest, ResultLinesHoldTheTableAsShownInUtf16)
+{
+    StartTrack(L"C:\\out\\01 - Intro.txt");
+    Verdict(VERDICT_CDDA, 97);
+    StartTrack(L"C:\\out\\02 - \u03a9mega.txt");
+    Verdict(VERDICT_MPEG, 100);
+    StartTrack(L"C:\\out\\03 - Noise.txt");
+    Verdict(VERDICT_UNQUALIFIED, 0);
+
+    EXPECT_EQ(SaveAs(IDM_SAVE_RESULT, "names.txt"), Utf16Bytes(L"   01 | 01 - Intro.txt | CDDA:  97%\r\n"
+                                                               L"   02 | 02 - \u03a9mega.txt | MPEG: 100%\r\n"
+                                                               L"   03 | 03 - Noise.txt | unknown\r\n"));
+    Command(IDM_FULL_PATH);
+    EXPECT_EQ(SaveAs(IDM_SAVE_RESULT, "paths.txt"),
+              Utf16Bytes(L"   01 | C:\\out\\01 - Intro.txt | CDDA:  97%\r\n"
+                         L"   02 | C:\\out\\02 - \u03a9mega.txt | MPEG: 100%\r\n"
+                         L"   03 | C:\\out\\03 - Noise.txt | unknown\r\n"));
+}
+
+TEST_F(ExportTest, DialogsSuggestTheirNamesAndFiltersAndCancelWritesNothing)
+{
+    struct
+    {
+        int command;
+        const wchar_t* name;
+        const wchar_t* filter;
+        const char* file;
+    } const dialogs[] = {
+        {IDM_SAVE_RESULT, L"Result.txt", L"Unicode Text Files(*.txt)", "Result.txt"},
+        {IDM_SAVE_LOG, L"aucdtect log.txt", L"Text Files(*.txt)", "aucdtect log.txt"},
+    };
+    for (const auto& expected : dialogs)
+    {
+        HWND dialog = OpenSaveDialog(expected.command);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(WindowText(FileNameFieldOf(dialog)), expected.name);
+        EXPECT_EQ(WindowText(FilterListOf(dialog)), expected.filter);
+        PressButton(dialog, IDCANCEL);
+        EXPECT_EQ(AwaitNextWindow({dialog}), nullptr);
+        EXPECT_FALSE(FileExists(Path(expected.file)));
+    }
+}
+
+TEST_F(ExportTest, EmptyRegisterGivesAnEmptyFileEvenWithRows)
+{
+    // Verdicts whose track starts read no path: rows, but no entries.
+    Verdict(VERDICT_CDDA, 90);
+    Verdict(VERDICT_MPEG, 80);
+    ASSERT_EQ(RowCount(ResultsTableOf(monitor_.window)), 2);
+    EXPECT_EQ(SaveAs(IDM_SAVE_RESULT, "empty.txt"), "");
+}
+
+TEST_F(ExportTest, OnlyAsManyLinesAsRegisteredTracks)
+{
+    StartTrack(L"C:\\out\\a.txt");
+    Verdict(VERDICT_CDDA, 99);
+    StartTrack(L""); // no path read: a second row, still named a.txt
+    Verdict(VERDICT_MPEG, 98);
+    EXPECT_EQ(SaveAs(IDM_SAVE_RESULT, "one.txt"), Utf16Bytes(L"   01 | a.txt | CDDA:  99%\r\n"));
+}
+
+TEST_F(ExportTest, EntryWithoutRowGivesEmptyCells)
+{
+    StartTrack(L"C:\\out\\a.txt");
+    Verdict(VERDICT_CDDA, 99);
+    StartTrack(L"C:\\out\\b.txt"); // its runner stopped before the verdict
+    EXPECT_EQ(SaveAs(IDM_SAVE_RESULT, "two.txt"), Utf16Bytes(L"   01 | a.txt | CDDA:  99%\r\n |  | \r\n"));
+}
+
+TEST_F(ExportTest, BareNameGetsTheTxtExtension)
+{
+    StartTrack(L"C:\\out\\a.txt");
+    Verdict(VERDICT_CDDA, 99);
+    HWND dialog = OpenSaveDialog(IDM_SAVE_RESULT);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(TypeAndSave(dialog, Wide(Path("bare"))), nullptr);
+    EXPECT_FALSE(FileExists(Path("bare")));
+    EXPECT_EQ(ReadBytes(Path("bare.txt")), Utf16Bytes(L"   01 | a.txt | CDDA:  99%\r\n"));
+}
+
+TEST_F(ExportTest, ExistingFileIsReplacedAfterConfirmation)
+{
+    WriteBytes(Path("old.txt"), "an older result, longer than the new one");
+    HWND dialog = OpenSaveDialog(IDM_SAVE_RESULT);
+    ASSERT_NE(dialog, nullptr);
+    HWND confirmation = TypeAndSave(dialog, Wide(Path("old.txt")));
+    ASSERT_NE(confirmation, nullptr);
+    PressButton(confirmation, IDYES);
+    EXPECT_EQ(AwaitNextWindow({dialog, confirmation}), nullptr);
+    EXPECT_EQ(ReadBytes(Path("old.txt")), "");
+}
+
+TEST_F(ExportTest, FileThatCannotBeCreatedShowsError)
+{
+    // Held open without sharing, the file cannot be created anew.
+    WriteBytes(Path("locked.txt"), "kept");
+    HANDLE lock = CreateFileA(Path("locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    HWND dialog = OpenSaveDialog(IDM_SAVE_LOG);
+    ASSERT_NE(dialog, nullptr);
+    HWND confirmation = TypeAndSave(dialog, Wide(Path("locked.txt")));
+    ASSERT_NE(confirmation, nullptr);
+    PressButton(confirmation, IDYES);
+    HWND error = AwaitNextWindow({dialog, confirmation});
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(HasStaticText(error, L"Error"));
+    PressButton(error, IDOK);
+    EXPECT_EQ(AwaitNextWindow({dialog, confirmation, error}), nullptr);
+    CloseHandle(lock);
+    EXPECT_EQ(ReadBytes(Path("locked.txt")), "kept");
+}
+
+TEST_F(ExportTest, MissingFolderIsRefusedByTheDialog)
+{
+    HWND dialog = OpenSaveDialog(IDM_SAVE_RESULT);
+    ASSERT_NE(dialog, nullptr);
+    HWND refusal = TypeAndSave(dialog, Wide(Path("no such folder\\r.txt")));
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_FALSE(HasStaticText(refusal, L"Error"));
+    PressButton(refusal, IDOK);
+    EXPECT_TRUE(WaitForWindowGone(refusal, 15000));
+    PressButton(dialog, IDCANCEL);
+    EXPECT_EQ(AwaitNextWindow({dialog}), nullptr);
+    EXPECT_FALSE(FileExists(Path("no such folder")));
+}
+
+TEST_F(ExportTest, LogRightAfterStartIsOneBlank)
+{
+    EXPECT_EQ(SaveAs(IDM_SAVE_LOG, "start.txt"), " ");
+}
+
+TEST_F(ExportTest, LogIsSavedInTheAnsiCodePage)
+{
+    StartTrack(L"C:\\out\\\u97f3.txt");
+    SendLine(monitor_.window, "   Verdict line");
+    Verdict(VERDICT_CDDA, 97);
+    std::string saved = SaveAs(IDM_SAVE_LOG, "log.txt");
+    UINT codePage = GetACP();
+    if (codePage == CP_UTF8 || (codePage >= 932 && codePage <= 950))
+        GTEST_SKIP() << "the code page " << codePage << " holds the test's character";
+    // A character that a single-byte code page lacks becomes '?'.
+    EXPECT_EQ(saved, " C:\\out\\?.txt\r\n   Verdict line\r\n");
+}
+
+TEST_F(ExportTest, TwelveHundredTracksAreRegisteredSavedAndDeleted)
+{
+    const int TRACKS = 1200;
+    CreateDirectoryA(Path("out").c_str(), nullptr);
+    std::wstring expected;
+    for (int i = 1; i <= TRACKS; ++i)
+    {
+        std::string name = "track " + std::to_string(i) + ".txt";
+        WriteBytes(Path("out\\" + name), ""); // a report with no lines
+        StartTrack(Wide(Path("out\\" + name)));
+        Verdict(i % 2 != 0 ? VERDICT_CDDA : VERDICT_MPEG, i % 101);
+        wchar_t number[ROW_NUMBER_CAPACITY];
+        wchar_t type[MONITOR_TEXT_CAPACITY];
+        FormatRowNumber(i, number, ROW_NUMBER_CAPACITY);
+        FormatVerdictText(i % 2 != 0 ? VERDICT_CDDA : VERDICT_MPEG, i % 101, type, MONITOR_TEXT_CAPACITY);
+        expected += std::wstring(number) + L" | " + Wide(name) + L" | " + type + L"\r\n";
+    }
+    ASSERT_EQ(RowCount(ResultsTableOf(monitor_.window)), TRACKS);
+    EXPECT_EQ(SaveAs(IDM_SAVE_RESULT, "all.txt"), Utf16Bytes(expected));
+
+    ASSERT_EQ(CloseMonitor(&monitor_), 0u);
+    for (int i = 1; i <= TRACKS; ++i)
+        ASSERT_FALSE(FileExists(Path("out\\track " + std::to_string(i) + ".txt"))) << i;
+}
+
+} // namespace
