@@ -274,6 +274,9 @@ TEST_F(ExportTest, TwelveHundredTracksAreRegisteredSavedAndDeleted)
 {
     const int TRACKS = 1200;
     CreateDirectoryA(Path("out").c_str(), nullptr);
+    // Minimised, the monitor adds the rows without the repaint after each,
+    // which costs tens of milliseconds under Wine.
+    ShowWindow(monitor_.window, SW_MINIMIZE);
     std::wstring expected;
     for (int i = 1; i <= TRACKS; ++i)
     {
