@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the three presets and runs every test: the window-free logic natively
 # under sanitizers, then the Windows programs under Wine on a virtual display.
-# Prints CTest's summaries; exits non-zero if anything fails.
+# Ends with the demo, which checks its verdicts. Prints CTest's summaries;
+# exits non-zero if anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,3 +22,4 @@ trap trellvane_stop_wine EXIT
 trellvane_start_wine
 "$WINE_LOADER" "$root/build/win64/bin/DesktopWarmUp.exe" </dev/null >/dev/null 2>&1 || true
 ctest --preset win64
+tools/demo.sh

@@ -2,7 +2,7 @@
 // save dialog as a user does it: the dialog is found among the monitor's
 // windows, a name typed into it and Save pressed. Tracks are announced by
 // the test over the link, with a converter dialog of its own.
-#include "support/dialog_driver.h"
+#include "window_driver.h"
 #include "support/fake_dialogs.h"
 #include "support/monitor_probe.h"
 #include "support/runner_fixture.h"
@@ -11,7 +11,6 @@
 #include "monitor/cell_text.h"
 #include "monitor/resource.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,33 +80,9 @@ protected:
         PressButton(saveDialog, IDOK);
         return AwaitNextWindow({saveDialog});
     }
-    // Waits until the monitor shows a dialog other than those already
-    // answered, and returns it; null once the monitor shows none.
-    HWND AwaitNextWindow(std::vector<HWND> answered)
+    HWND AwaitNextWindow(const std::vector<HWND>& answered)
     {
-        DWORD processId = ProcessIdOf(monitor_.window);
-        DWORD start = GetTickCount();
-        while (GetTickCount() - start < 15000)
-        {
-            std::vector<HWND> shown = VisibleDialogsOf(processId);
-            for (HWND window : shown)
-            {
-                if (std::find(answered.begin(), answered.end(), window) == answered.end())
-                {
-                    SettleDialog(window);
-                    return window;
-                }
-            }
-            if (shown.empty())
-            {
-                // The export runs to its end before this is handled.
-                SendMessageW(monitor_.window, WM_NULL, 0, 0);
-                if (VisibleDialogsOf(processId).empty())
-                    return nullptr;
-            }
-            Sleep(50);
-        }
-        return nullptr;
+        return AwaitNextDialog(monitor_.window, answered, 15000);
     }
     // Saves through the dialog to a new file of the test folder and returns
     // the file's bytes.

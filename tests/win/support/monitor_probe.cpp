@@ -38,32 +38,6 @@ DWORD CloseMonitor(RunningMonitor* monitor)
 
 namespace {
 
-struct ChildSearch
-{
-    const wchar_t* className;
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK MatchChild(HWND child, LPARAM context)
-{
-    ChildSearch* search = reinterpret_cast<ChildSearch*>(context);
-    bool idMatches = search->id < 0 || GetDlgCtrlID(child) == search->id;
-    if (ClassName(child) == search->className && idMatches)
-    {
-        search->found = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindChild(HWND parent, const wchar_t* className, int id)
-{
-    ChildSearch search = {className, id, nullptr};
-    EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // Memory in another process, freed when it goes out of scope.
 class RemoteBuffer
 {
@@ -100,11 +74,6 @@ const int REMOTE_TEXT_UNITS = 2048;
 
 } // namespace
 
-HWND FindChildOfClass(HWND parent, const wchar_t* className)
-{
-    return FindChild(parent, className, -1);
-}
-
 HWND ResultsTableOf(HWND monitor)
 {
     return FindChildOfClass(monitor, L"SysListView32");
@@ -123,21 +92,6 @@ HWND MailboxOf(HWND monitor)
 HWND ProgressBarOf(HWND monitor)
 {
     return FindChildOfClass(monitor, L"msctls_progress32");
-}
-
-std::wstring WindowText(HWND window)
-{
-    LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
-    std::vector<wchar_t> text(static_cast<size_t>(length) + 1);
-    LRESULT copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    return std::wstring(text.data(), static_cast<size_t>(copied));
-}
-
-std::wstring ClassName(HWND window)
-{
-    wchar_t name[256] = L"";
-    GetClassNameW(window, name, 256);
-    return name;
 }
 
 int RowCount(HWND listView)

@@ -3,6 +3,8 @@
 // the monitor's process, since list-view messages carry pointers).
 #pragma once
 
+#include "window_driver.h"
+
 #include <windows.h>
 
 #include <string>
@@ -19,15 +21,10 @@ RunningMonitor StartMonitor(const std::string& folder);
 // Closes the monitor with WM_CLOSE and returns its exit code.
 DWORD CloseMonitor(RunningMonitor* monitor);
 
-// The first child of `parent` (at any depth) of that class.
-HWND FindChildOfClass(HWND parent, const wchar_t* className);
 HWND ResultsTableOf(HWND monitor);
 HWND LogViewOf(HWND monitor);
 HWND MailboxOf(HWND monitor);
 HWND ProgressBarOf(HWND monitor);
-
-std::wstring WindowText(HWND window);
-std::wstring ClassName(HWND window);
 
 int RowCount(HWND listView);
 std::wstring CellText(HWND listView, int row, int column);

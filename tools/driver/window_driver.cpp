@@ -1,9 +1,28 @@
-// See dialog_driver.h.
-#include "support/dialog_driver.h"
+// See window_driver.h.
+#include "window_driver.h"
 
-#include "support/monitor_probe.h"
+#include <algorithm>
 
 namespace {
+
+struct ChildSearch
+{
+    const wchar_t* className;
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchChild(HWND child, LPARAM context)
+{
+    ChildSearch* search = reinterpret_cast<ChildSearch*>(context);
+    bool idMatches = search->id < 0 || GetDlgCtrlID(child) == search->id;
+    if (ClassName(child) == search->className && idMatches)
+    {
+        search->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
 
 // Control ids of the common file dialogs.
 const int FILE_NAME_COMBO_ID = 0x47c;
@@ -43,6 +62,33 @@ BOOL CALLBACK MatchStaticText(HWND child, LPARAM context)
 }
 
 } // namespace
+
+std::wstring WindowText(HWND window)
+{
+    LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::vector<wchar_t> text(static_cast<size_t>(length) + 1);
+    LRESULT copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    return std::wstring(text.data(), static_cast<size_t>(copied));
+}
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[256] = L"";
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+HWND FindChild(HWND parent, const wchar_t* className, int id)
+{
+    ChildSearch search = {className, id, nullptr};
+    EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FindChildOfClass(HWND parent, const wchar_t* className)
+{
+    return FindChild(parent, className, -1);
+}
 
 DWORD ProcessIdOf(HWND window)
 {
@@ -120,4 +166,31 @@ bool HasStaticText(HWND window, const std::wstring& text)
 void PressButton(HWND dialog, int id)
 {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+HWND AwaitNextDialog(HWND mainWindow, const std::vector<HWND>& answered, DWORD timeoutMs)
+{
+    DWORD processId = ProcessIdOf(mainWindow);
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs)
+    {
+        std::vector<HWND> shown = VisibleDialogsOf(processId);
+        for (HWND window : shown)
+        {
+            if (std::find(answered.begin(), answered.end(), window) == answered.end())
+            {
+                SettleDialog(window);
+                return window;
+            }
+        }
+        if (shown.empty())
+        {
+            // Handled only once the command that showed the dialogs is done.
+            SendMessageW(mainWindow, WM_NULL, 0, 0);
+            if (VisibleDialogsOf(processId).empty())
+                return nullptr;
+        }
+        Sleep(50);
+    }
+    return nullptr;
 }

@@ -1,11 +1,20 @@
-// Driving another process's modal windows as a user would: the common save
-// dialog and message boxes, found among that process's top-level windows.
+// Driving another process's windows as a user would: finding its controls,
+// reading their texts, and answering its modal windows (the common save
+// dialog, message boxes). Used by the tests and by the demo.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+std::wstring WindowText(HWND window);
+std::wstring ClassName(HWND window);
+
+// The first descendant of `parent` of that class (and control id, unless
+// `id` is negative).
+HWND FindChild(HWND parent, const wchar_t* className, int id);
+HWND FindChildOfClass(HWND parent, const wchar_t* className);
 
 DWORD ProcessIdOf(HWND window);
 
@@ -33,3 +42,9 @@ bool HasStaticText(HWND window, const std::wstring& text);
 // Clicks a button by posting its command, so that a modal window it opens
 // does not hold the caller.
 void PressButton(HWND dialog, int id);
+
+// Waits until the process of `mainWindow` shows a dialog other than those
+// already answered, and returns it; null once it shows none and its main
+// window has handled a message, that is, the command that opened them is
+// done.
+HWND AwaitNextDialog(HWND mainWindow, const std::vector<HWND>& answered, DWORD timeoutMs);

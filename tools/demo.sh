@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The demo: makes a handful of real audio tracks, converts them through the
+# stand-in converter, the real runner and monitor, and a stand-in analyser
+# that really listens, under Wine; then saves the results through the
+# monitor's own Save Result command, prints them, writes a screenshot of the
+# monitor and closes it. Uses the display in DISPLAY if there is one, else a
+# virtual display of its own. Everything lands in build/demo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+demo="$root/build/demo"
+jobs=$(nproc)
+
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j"$jobs" --target TrellvaneP TrellvaneG ListeningAnalyser StandInConverter \
+    DemoDriver DesktopWarmUp >/dev/null
+
+# Wine sees the Linux file system as drive Z:.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+rm -rf "$demo"
+mkdir -p "$demo/app" "$demo/converter" "$demo/tracks" "$demo/out"
+bin="$root/build/win64/bin"
+cp "$bin/TrellvaneP.exe" "$bin/TrellvaneG.exe" "$demo/app/"
+cp "$bin/ListeningAnalyser.exe" "$demo/app/auCDtect.exe"
+cp "$bin/StandInConverter.exe" "$bin/DemoDriver.exe" "$demo/converter/"
+
+echo "Making the tracks ..."
+tracks="$demo/tracks"
+make_source() { sox -n -r 44100 -b 16 -c 2 "$1" synth 8 "${@:2}"; }
+via_mp3() { # SOURCE TARGET LAME-OPTIONS...: encoded, then decoded back to WAV
+    lame --quiet "${@:3}" "$1" "$demo/tmp.mp3"
+    lame --quiet --decode "$demo/tmp.mp3" "$2"
+    rm -f "$demo/tmp.mp3"
+}
+make_source "$tracks/01 - Rain, as recorded.wav" pinknoise vol 0.5
+make_source "$tracks/02 - Organ chord, as recorded.wav" sawtooth 220 sawtooth 277.2 sawtooth 329.6 vol 0.25
+via_mp3 "$tracks/01 - Rain, as recorded.wav" "$tracks/03 - Rain, back from MP3 128 kbps.wav" -b 128
+via_mp3 "$tracks/02 - Organ chord, as recorded.wav" "$tracks/04 - Organ chord, back from MP3 96 kbps.wav" \
+    -b 96 --resample 44.1
+via_mp3 "$tracks/02 - Organ chord, as recorded.wav" "$tracks/05 - Organ chord, back from MP3 VBR.wav" -V 5
+lame --quiet -b 128 "$tracks/01 - Rain, as recorded.wav" "$tracks/06 - Rain, still an MP3.mp3"
+
+arguments=()
+for track in "$tracks"/*; do
+    name=$(basename "$track")
+    arguments+=("$(windows_path "$track")" "$(windows_path "$demo/out/${name%.*}.txt")")
+done
+
+WINE_PREFIX_DIR="$root/build/wineprefix"
+. "$root/tools/wine-session.sh"
+trap trellvane_stop_wine EXIT
+trellvane_start_wine
+"$WINE_LOADER" "$bin/DesktopWarmUp.exe" </dev/null >/dev/null 2>&1 || true
+
+echo "Converting $(( ${#arguments[@]} / 2 )) tracks through the stand-in converter ..."
+"$WINE_LOADER" "$demo/converter/StandInConverter.exe" "$(windows_path "$demo/app/TrellvaneP.exe")" \
+    "${arguments[@]}" </dev/null
+echo "Report files left by the runner: $(ls "$demo/out" | wc -l)"
+
+"$WINE_LOADER" "$demo/converter/DemoDriver.exe" save-result "$(windows_path "$demo/Result.txt")" </dev/null
+echo
+echo "The monitor's saved table (build/demo/Result.txt):"
+table=$(iconv -f UTF-16LE -t UTF-8 "$demo/Result.txt" | tr -d '\r')
+echo "$table"
+echo
+
+# Each track's origin is in its name; the analyser only heard the audio.
+wrong=$(awk -F ' [|] ' '
+    $2 ~ /as recorded/ && $3 !~ /^CDDA/ { print }
+    $2 ~ /back from MP3/ && $3 !~ /^MPEG/ { print }
+    $2 ~ /still an MP3/ && $3 != "unknown" { print }' <<<"$table")
+rows=$(grep -c . <<<"$table")
+
+sleep 1 # let the table repaint after the save dialog
+import -window TrellvaneG "$demo/monitor.png" 2>/dev/null || import -window root "$demo/monitor.png"
+echo "Screenshot of the monitor: build/demo/monitor.png"
+
+"$WINE_LOADER" "$demo/converter/DemoDriver.exe" close </dev/null
+left=$(ls "$demo/out" | wc -l)
+echo "Monitor closed; report files left: $left"
+[ "$rows" -eq $(( ${#arguments[@]} / 2 )) ] || { echo "Expected a row per track." >&2; exit 1; }
+[ -z "$wrong" ] || { echo "Verdicts that do not match the tracks' origin:" >&2; echo "$wrong" >&2; exit 1; }
+[ "$left" -eq 0 ] || { echo "The monitor left report files behind." >&2; exit 1; }
