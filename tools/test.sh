@@ -14,6 +14,8 @@ for preset in host win32 win64; do
 done
 
 ctest --preset host -j"$jobs"
+# The release archives, with the check that the programs need no DLL of ours.
+tools/release.sh
 
 WINE_PREFIX_DIR="$root/build/wineprefix"
 TRELLVANE_DISPLAY=own
