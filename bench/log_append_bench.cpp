@@ -23,7 +23,7 @@ const DWORD REPLACE_BUDGET_MS = 60000;
 std::string ReportLine(int index)
 {
     char line[128];
-    std::snprintf(line, sizeof line, "          Detected average hi-boundary frequency: 2.103546e+004 Hz (%d)", index);
+    std::snprintf(line, sizeof line, "          Upper edge of the spectrum, on average: 21035.46 Hz, spread 148.2 Hz (%d)", index);
     return line;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the 64-bit programs and runs the benchmarks under Wine on a virtual
-# display: the log's cost per line through the real link.
+# display: the runner's added time per track, and the log's cost per line
+# through the real link. "bench.sh overhead" or "bench.sh log" runs one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -12,4 +13,10 @@ TRELLVANE_DISPLAY=own
 . "$root/tools/wine-session.sh"
 trap trellvane_stop_wine EXIT
 trellvane_start_wine
-"$WINE_LOADER" "$root/build/win64/bin/log_append_bench.exe" "$@"
+which=${1:-all}
+if [ "$which" = all ] || [ "$which" = overhead ]; then
+    "$WINE_LOADER" "$root/build/win64/bin/runner_overhead_bench.exe"
+fi
+if [ "$which" = all ] || [ "$which" = log ]; then
+    "$WINE_LOADER" "$root/build/win64/bin/log_append_bench.exe"
+fi

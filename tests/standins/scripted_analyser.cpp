@@ -90,15 +90,13 @@ std::string FileName(const std::string& path)
 void WriteReport(const std::string& kind, int probability, const std::string& source)
 {
     std::string report =
-        "auCDtect: CD records authenticity detector, version 0.8.2\r\n"
-        "Copyright (c) 2004 the auCDtect authors. All rights reserved.\r\n"
-        "Copyright (c) 2026 Trellvane test stand-in.\r\n"
+        "Scripted analyser, a Trellvane test stand-in\r\n"
         "\r\n"
         "Processing file: [" + FileName(source) + "]\r\n"
         "\r\n"
-        "Detected average hi-boundary frequency: 2.103546e+004 Hz\r\n"
-        "Detected dispersion of hi-boundary frequency: 1.482110e+002 Hz\r\n"
-        "Number of samples analysed: 11907000\r\n" +
+        "Upper edge of the spectrum, on average: 21035 Hz\r\n"
+        "Spread of that edge: 148 Hz\r\n"
+        "Samples read: 11907000\r\n" +
         std::string(60, '-') + "\r\n";
     if (kind == "cdda")
         report += "This track looks like CDDA with probability " + std::to_string(probability) + "%\r\n";

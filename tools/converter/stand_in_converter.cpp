@@ -7,8 +7,9 @@
 //
 //   StandInConverter.exe RUNNER [--pass "OPTIONS"] SOURCE DEST [SOURCE DEST ...]
 //
-// OPTIONS (such as -v -m2) go before -i. Exit code: 0 when every track ended
-// with 0, else 1.
+// OPTIONS (such as -v -m2) go before -i. For each track it prints the
+// runner's exit code and how long the runner took. Exit code: 0 when every
+// track ended with 0, else 1.
 #include <windows.h>
 
 #include <cstdio>
@@ -121,8 +122,15 @@ int wmain(int argumentCount, wchar_t** arguments)
     {
         const wchar_t* source = arguments[next + 2 * index];
         const wchar_t* destination = arguments[next + 2 * index + 1];
+        LARGE_INTEGER start, end, frequency;
+        QueryPerformanceCounter(&start);
         DWORD exitCode = ConvertTrack(dialog, runner, options, source, destination, index + 1, count);
-        std::printf("track %d: exit code %lu\n", index + 1, static_cast<unsigned long>(exitCode));
+        QueryPerformanceCounter(&end);
+        QueryPerformanceFrequency(&frequency);
+        double milliseconds = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                              static_cast<double>(frequency.QuadPart);
+        std::printf("track %d: exit code %lu after %.1f ms\n", index + 1, static_cast<unsigned long>(exitCode),
+                    milliseconds);
         std::fflush(stdout);
         failures += exitCode != 0;
     }

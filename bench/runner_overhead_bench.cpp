@@ -1,0 +1,262 @@
+// What the runner adds to each track: 50 tracks through the stand-in
+// converter and the real runner and monitor, against the same 50 runs of the
+// analyser alone. The analyser is the scripted stand-in, which answers at
+// once, so the difference is the runner's own time (monitor look-up, its
+// fixed 100 ms pause, pipes, relay, report file) and the link's.
+//
+// Lays the programs out in a folder of its own under the temporary folder,
+// as a user installs them, and prints the medians and their ratio.
+#include "link/link.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int TRACKS = 50;
+// Wine's process start-up varies with the load of its own services; rounds
+// taken in turn spread that over all three measures alike.
+const int ROUNDS = 3;
+
+// What the analyser writes, at once: its report (nine lines and a verdict),
+// and the same after eleven progress lines, each of which the runner relays.
+struct Variant
+{
+    const char* label;
+    const char* script;
+};
+const Variant VARIANTS[] = {
+    {"report only", "report cdda 97\n"},
+    {"report after 11 progress lines", "progress\nreport cdda 97\n"},
+};
+const int VARIANT_COUNT = sizeof VARIANTS / sizeof VARIANTS[0];
+
+std::string BesideThisProgram(const char* name)
+{
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of('\\') + 1) + name;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string MakeBenchFolder()
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + "trellvane-overhead-bench";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    CopyFileA(BesideThisProgram("TrellvaneP.exe").c_str(), (folder + "\\TrellvaneP.exe").c_str(), FALSE);
+    CopyFileA(BesideThisProgram("TrellvaneG.exe").c_str(), (folder + "\\TrellvaneG.exe").c_str(), FALSE);
+    CopyFileA(BesideThisProgram("ScriptedAnalyser.exe").c_str(), (folder + "\\auCDtect.exe").c_str(), FALSE);
+    CopyFileA(BesideThisProgram("StandInConverter.exe").c_str(), (folder + "\\StandInConverter.exe").c_str(), FALSE);
+    return folder;
+}
+
+void WriteTrack(const std::string& path, const std::string& script)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, script.data(), static_cast<DWORD>(script.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Runs a command line to its end with standard output into the file
+// `outputPath` if given, else, like standard error, to nowhere. A file
+// rather than a pipe: the monitor that the runner starts may inherit the
+// handle and would keep a pipe open after the converter has ended.
+bool Run(const std::string& folder, std::string commandLine, const std::string& outputPath)
+{
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE nowhere = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+    HANDLE output = outputPath.empty() ? nowhere
+                                       : CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output;
+    startup.hStdError = nowhere;
+    PROCESS_INFORMATION process = {};
+    bool started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                  folder.c_str(), &startup, &process) != FALSE;
+    if (output != nowhere)
+        CloseHandle(output);
+    CloseHandle(nowhere);
+    if (!started)
+        return false;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    char buffer[4096];
+    DWORD count = 0;
+    while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0)
+        bytes.append(buffer, count);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return bytes;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::vector<double> TimeAnalyserAlone(const std::string& folder, const std::vector<std::string>& tracks)
+{
+    std::vector<double> times;
+    for (const std::string& track : tracks)
+    {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        Run(folder, Quoted(folder + "\\auCDtect.exe") + " " + Quoted(track), "");
+        QueryPerformanceCounter(&end);
+        times.push_back(Milliseconds(start, end));
+    }
+    return times;
+}
+
+// A runner that ends at once on its missing arguments: what starting and
+// ending one more process costs, apart from anything the runner does.
+std::vector<double> TimeBareRunner(const std::string& folder, int runs)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+    {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        Run(folder, Quoted(folder + "\\TrellvaneP.exe"), "");
+        QueryPerformanceCounter(&end);
+        times.push_back(Milliseconds(start, end));
+    }
+    return times;
+}
+
+// The converter prints "track N: exit code C after T ms" for each track.
+std::vector<double> TimeThroughRunner(const std::string& folder, const std::vector<std::string>& tracks,
+                                      int* failures)
+{
+    std::string commandLine = Quoted(folder + "\\StandInConverter.exe") + " " + Quoted(folder + "\\TrellvaneP.exe");
+    for (size_t i = 0; i < tracks.size(); ++i)
+        commandLine += " " + Quoted(tracks[i]) + " " + Quoted(folder + "\\report" + std::to_string(i) + ".txt");
+    std::string outputPath = folder + "\\converter-output.txt";
+    Run(folder, commandLine, outputPath);
+    std::string output = ReadWholeFile(outputPath);
+    std::vector<double> times;
+    size_t at = 0;
+    while ((at = output.find("track ", at)) != std::string::npos)
+    {
+        int number = 0;
+        unsigned long exitCode = 0;
+        double milliseconds = 0;
+        if (std::sscanf(output.c_str() + at, "track %d: exit code %lu after %lf ms", &number, &exitCode,
+                        &milliseconds) == 3)
+        {
+            times.push_back(milliseconds);
+            *failures += exitCode != 0;
+        }
+        at += 6;
+    }
+    return times;
+}
+
+void CloseMonitor()
+{
+    HWND monitor = FindWindowA(LINK_MONITOR_CLASS_A, nullptr);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(monitor, &processId);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    PostMessageA(monitor, WM_CLOSE, 0, 0);
+    if (process != nullptr)
+    {
+        WaitForSingleObject(process, 15000);
+        CloseHandle(process);
+    }
+}
+
+} // namespace
+
+int main()
+{
+    if (FindWindowA(LINK_MONITOR_CLASS_A, nullptr) != nullptr)
+    {
+        std::printf("Close the running monitor first: the first track should start one.\n");
+        return 1;
+    }
+    std::string folder = MakeBenchFolder();
+    std::vector<std::string> tracks[VARIANT_COUNT];
+    for (int variant = 0; variant < VARIANT_COUNT; ++variant)
+    {
+        for (int i = 0; i < TRACKS; ++i)
+        {
+            tracks[variant].push_back(folder + "\\track" + std::to_string(variant) + "-" + std::to_string(i) + ".txt");
+            WriteTrack(tracks[variant].back(), VARIANTS[variant].script);
+        }
+    }
+
+    std::vector<double> bare, alone[VARIANT_COUNT], through[VARIANT_COUNT], firstTracks;
+    for (int round = 0; round < ROUNDS; ++round)
+    {
+        std::vector<double> times = TimeBareRunner(folder, TRACKS);
+        bare.insert(bare.end(), times.begin(), times.end());
+        for (int variant = 0; variant < VARIANT_COUNT; ++variant)
+        {
+            times = TimeAnalyserAlone(folder, tracks[variant]);
+            alone[variant].insert(alone[variant].end(), times.begin(), times.end());
+            int failures = 0;
+            times = TimeThroughRunner(folder, tracks[variant], &failures);
+            CloseMonitor();
+            if (times.size() != tracks[variant].size() || failures != 0)
+            {
+                std::printf("The conversion did not run through: %zu tracks reported, %d failed.\n", times.size(),
+                            failures);
+                return 1;
+            }
+            firstTracks.push_back(times.front());
+            through[variant].insert(through[variant].end(), times.begin(), times.end());
+        }
+    }
+
+    double bareMedian = Median(bare);
+    std::printf("%d rounds of %d tracks through the stand-in converter, an analyser that answers at once\n", ROUNDS,
+                TRACKS);
+    std::printf("  first track of a conversion (starts the monitor): median %.1f ms\n", Median(firstTracks));
+    std::printf("  the runner's process alone, started and ended (no arguments): median %.1f ms\n", bareMedian);
+    for (int variant = 0; variant < VARIANT_COUNT; ++variant)
+    {
+        double aloneMedian = Median(alone[variant]), throughMedian = Median(through[variant]);
+        double added = throughMedian - aloneMedian;
+        std::printf("%s:\n", VARIANTS[variant].label);
+        std::printf("  analyser alone %.1f ms, through the runner %.1f ms per track (ratio %.2f)\n", aloneMedian,
+                    throughMedian, throughMedian / aloneMedian);
+        std::printf("  added per track %.1f ms: the fixed pause 100 ms, %.1f ms above it, of which %.1f ms\n"
+                    "  is the runner's process and %.1f ms its work (link, pipes, report file)\n",
+                    added, added - 100, bareMedian, added - 100 - bareMedian);
+    }
+    return 0;
+}
