@@ -128,7 +128,7 @@ TEST_F(ConversionTest, ReportFilesStayWhenDeleteFilesIsOff)
 
     for (const TrackCase& track : TRACKS)
         EXPECT_TRUE(FileExists(Destination(track))) << track.destination;
-    EXPECT_EQ(ReadBytes(Destination(TRACKS[1])).rfind("          auCDtect: ", 0), 0u);
+    EXPECT_EQ(ReadBytes(Destination(TRACKS[1])).rfind("          Scripted analyser", 0), 0u);
 }
 
 } // namespace
