@@ -12,10 +12,13 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 
 trellvane_xvfb_pid=""
+trellvane_own_server=""
 
 trellvane_stop_wine() {
-    "$WINE_SERVER" -k 2>/dev/null || true
-    "$WINE_SERVER" -w 2>/dev/null || true
+    if [ -n "$trellvane_own_server" ]; then
+        "$WINE_SERVER" -k 2>/dev/null || true
+        "$WINE_SERVER" -w 2>/dev/null || true
+    fi
     if [ -n "$trellvane_xvfb_pid" ]; then
         kill "$trellvane_xvfb_pid" 2>/dev/null || true
         wait "$trellvane_xvfb_pid" 2>/dev/null || true
@@ -49,7 +52,11 @@ trellvane_start_wine() {
         "$WINE_LOADER" wineboot --init </dev/null >/dev/null 2>&1 || true
         "$WINE_SERVER" -w
     fi
-    "$WINE_SERVER" -p
+    # A server already running for this prefix (a script of ours that calls
+    # another) is used as it is and left to whoever started it.
+    if "$WINE_SERVER" -p 2>/dev/null; then
+        trellvane_own_server=yes
+    fi
     # Wine's background services start with the first program and keep its
     # standard streams; start them here, so that they never hold CTest's pipes.
     "$WINE_LOADER" wineboot </dev/null >/dev/null 2>&1 || true

@@ -1,8 +1,7 @@
 // How the monitor finds the converter's dialog and which field it reads, with
 // dialogs made by the test itself.
 #include "support/fake_dialogs.h"
-#include "support/monitor_probe.h"
-#include "support/runner_fixture.h"
+#include "support/monitor_fixture.h"
 
 #include "common/case_name.h"
 #include "link/link.h"
@@ -45,24 +44,15 @@ void PrintTo(const DiscoveryCase& c, std::ostream* out)
     *out << c.label;
 }
 
-class DialogDiscoveryTest : public RunnerTest, public testing::WithParamInterface<DiscoveryCase>
+class DialogDiscoveryTest : public RealMonitorTest, public testing::WithParamInterface<DiscoveryCase>
 {
 protected:
-    void SetUp() override
-    {
-        RunnerTest::SetUp();
-        PrepareTrack("", WITH_MONITOR);
-        monitor_ = StartMonitor(folder_);
-        ASSERT_NE(monitor_.window, nullptr);
-    }
     void TearDown() override
     {
-        CloseMonitor(&monitor_);
         for (HWND dialog : dialogs_)
             DestroyWindow(dialog);
-        RunnerTest::TearDown();
+        RealMonitorTest::TearDown();
     }
-    RunningMonitor monitor_ = {};
     std::vector<HWND> dialogs_;
 };
 

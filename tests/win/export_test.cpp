@@ -4,8 +4,7 @@
 // the test over the link, with a converter dialog of its own.
 #include "window_driver.h"
 #include "support/fake_dialogs.h"
-#include "support/monitor_probe.h"
-#include "support/runner_fixture.h"
+#include "support/monitor_fixture.h"
 
 #include "link/link.h"
 #include "monitor/cell_text.h"
@@ -33,23 +32,18 @@ std::string Utf16Bytes(const std::wstring& text)
     return bytes;
 }
 
-class ExportTest : public RunnerTest
+class ExportTest : public RealMonitorTest
 {
 protected:
     void SetUp() override
     {
-        RunnerTest::SetUp();
-        PrepareTrack("", WITH_MONITOR);
-        monitor_ = StartMonitor(folder_);
-        ASSERT_NE(monitor_.window, nullptr);
+        RealMonitorTest::SetUp();
         converter_ = MakeConverterDialog();
     }
     void TearDown() override
     {
-        if (monitor_.process != nullptr)
-            CloseMonitor(&monitor_);
         DestroyWindow(converter_);
-        RunnerTest::TearDown();
+        RealMonitorTest::TearDown();
     }
 
     // A track start as the runner sends it, with `path` in the converter's
@@ -97,7 +91,6 @@ protected:
     }
     std::string Path(const std::string& name) const { return JoinPath(folder_, name); }
 
-    RunningMonitor monitor_ = {};
     HWND converter_ = nullptr;
 };
 

@@ -1,6 +1,5 @@
 // The real monitor, driven from another process as the runner drives it.
-#include "support/monitor_probe.h"
-#include "support/runner_fixture.h"
+#include "support/monitor_fixture.h"
 
 #include "common/case_name.h"
 
@@ -13,21 +12,9 @@
 
 namespace {
 
-class MonitorTest : public RunnerTest
+class MonitorTest : public RealMonitorTest
 {
 protected:
-    void SetUp() override
-    {
-        RunnerTest::SetUp();
-        PrepareTrack("", WITH_MONITOR | WITH_ANALYSER);
-        monitor_ = StartMonitor(folder_);
-        ASSERT_NE(monitor_.window, nullptr);
-    }
-    void TearDown() override
-    {
-        CloseMonitor(&monitor_);
-        RunnerTest::TearDown();
-    }
     HWND Window() const { return monitor_.window; }
     HWND Table() const { return ResultsTableOf(monitor_.window); }
     std::wstring Log() const { return WindowText(LogViewOf(monitor_.window)); }
@@ -36,8 +23,6 @@ protected:
     {
         return SendMessageW(Window(), message, wParam, lParam);
     }
-
-    RunningMonitor monitor_ = {};
 };
 
 TEST_F(MonitorTest, StartsCentredWithTheResultsView)
