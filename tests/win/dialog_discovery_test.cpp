@@ -14,7 +14,7 @@ namespace {
 struct DiscoveryCase
 {
     const char* label;
-    std::vector<DialogSpec> dialogs; // made in this order; the last is met first
+    std::vector<DialogLayout> dialogs; // made in this order; the last is met first
     const wchar_t* read;             // null: no path read
 };
 
@@ -59,8 +59,8 @@ protected:
 TEST_P(DialogDiscoveryTest, ReadsTheLowerFieldOfTheFirstDialog)
 {
     const DiscoveryCase& c = GetParam();
-    for (const DialogSpec& spec : c.dialogs)
-        dialogs_.push_back(MakeDialog(spec));
+    for (const DialogLayout& layout : c.dialogs)
+        dialogs_.push_back(MakeDialog(layout));
 
     SendMessageW(monitor_.window, LINK_TRACK_START, 0, 0);
     std::wstring titleDuring = WindowText(monitor_.window);

@@ -7,13 +7,13 @@ const int DESTINATION_FIELD_ID = 2;
 
 } // namespace
 
-HWND MakeDialog(const DialogSpec& spec)
+HWND MakeDialog(const DialogLayout& layout)
 {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    HWND dialog = CreateWindowExW(spec.exStyle, spec.className, spec.title, spec.style, 0, 0, 400, 200, nullptr,
+    HWND dialog = CreateWindowExW(layout.exStyle, layout.className, layout.title, layout.style, 0, 0, 400, 200, nullptr,
                                   nullptr, instance, nullptr);
     int id = 0;
-    for (const FieldSpec& field : spec.fields)
+    for (const FieldLayout& field : layout.fields)
     {
         HWND parent = dialog;
         int top = field.top;

@@ -8,23 +8,23 @@
 
 #include <vector>
 
-struct FieldSpec
+struct FieldLayout
 {
     int top;
     const wchar_t* text;
     bool nested; // inside a child Static rather than the window itself
 };
 
-struct DialogSpec
+struct DialogLayout
 {
     const wchar_t* className;
     const wchar_t* title;
     DWORD style;
     DWORD exStyle;
-    std::vector<FieldSpec> fields;
+    std::vector<FieldLayout> fields;
 };
 
-HWND MakeDialog(const DialogSpec& spec);
+HWND MakeDialog(const DialogLayout& layout);
 
 // A dialog as the converter shows it: source field above, destination below.
 HWND MakeConverterDialog();
