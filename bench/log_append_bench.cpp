@@ -6,6 +6,7 @@
 // last thousand lines. For comparison it then appends the same lines to an
 // edit control of its own by replacing the whole text at each line, for at
 // most a minute, and prints how far that got.
+#include "bench_support.h"
 #include "link/link.h"
 
 #include <windows.h>
@@ -25,21 +26,6 @@ std::string ReportLine(int index)
     char line[128];
     std::snprintf(line, sizeof line, "          Upper edge of the spectrum, on average: 21035.46 Hz, spread 148.2 Hz (%d)", index);
     return line;
-}
-
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
-{
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-std::string BesideThisProgram(const char* name)
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\') + 1) + name;
 }
 
 HWND StartMonitor(PROCESS_INFORMATION* process)

@@ -6,6 +6,8 @@
 //
 // Lays the programs out in a folder of its own under the temporary folder,
 // as a user installs them, and prints the medians and their ratio.
+#include "bench_support.h"
+#include "window_driver.h"
 #include "link/link.h"
 
 #include <windows.h>
@@ -35,14 +37,6 @@ const Variant VARIANTS[] = {
 };
 const int VARIANT_COUNT = sizeof VARIANTS / sizeof VARIANTS[0];
 
-std::string BesideThisProgram(const char* name)
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\') + 1) + name;
-}
-
 std::string Quoted(const std::string& text)
 {
     return "\"" + text + "\"";
@@ -67,13 +61,6 @@ void WriteTrack(const std::string& path, const std::string& script)
     DWORD written = 0;
     WriteFile(file, script.data(), static_cast<DWORD>(script.size()), &written, nullptr);
     CloseHandle(file);
-}
-
-double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
-{
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 // Runs a command line to its end with standard output into the file
@@ -136,7 +123,7 @@ std::vector<double> TimeAnalyserAlone(const std::string& folder, const std::vect
         QueryPerformanceCounter(&start);
         Run(folder, Quoted(folder + "\\auCDtect.exe") + " " + Quoted(track), "");
         QueryPerformanceCounter(&end);
-        times.push_back(Milliseconds(start, end));
+        times.push_back(1000 * Seconds(start, end));
     }
     return times;
 }
@@ -152,7 +139,7 @@ std::vector<double> TimeBareRunner(const std::string& folder, int runs)
         QueryPerformanceCounter(&start);
         Run(folder, Quoted(folder + "\\TrellvaneP.exe"), "");
         QueryPerformanceCounter(&end);
-        times.push_back(Milliseconds(start, end));
+        times.push_back(1000 * Seconds(start, end));
     }
     return times;
 }
@@ -187,16 +174,7 @@ std::vector<double> TimeThroughRunner(const std::string& folder, const std::vect
 
 void CloseMonitor()
 {
-    HWND monitor = FindWindowA(LINK_MONITOR_CLASS_A, nullptr);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(monitor, &processId);
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-    PostMessageA(monitor, WM_CLOSE, 0, 0);
-    if (process != nullptr)
-    {
-        WaitForSingleObject(process, 15000);
-        CloseHandle(process);
-    }
+    CloseAndWaitForExit(FindWindowA(LINK_MONITOR_CLASS_A, nullptr), 15000);
 }
 
 } // namespace

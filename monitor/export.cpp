@@ -33,10 +33,13 @@ bool AskSaveFileName(const wchar_t* filter, const wchar_t* suggested, wchar_t* f
     return GetSaveFileNameW(&dialog) != FALSE;
 }
 
-// Creates the chosen file, replacing one that exists; says "Error" if it
-// cannot.
-HANDLE CreateExportFile(const wchar_t* fileName)
+// Asks for the file name and creates the file, replacing one that exists;
+// says "Error" if it cannot. INVALID_HANDLE_VALUE when cancelled or failed.
+HANDLE OpenExportFile(const wchar_t* filter, const wchar_t* suggested)
 {
+    wchar_t fileName[MONITOR_TEXT_CAPACITY];
+    if (!AskSaveFileName(filter, suggested, fileName))
+        return INVALID_HANDLE_VALUE;
     HANDLE file = CreateFileW(fileName, FILE_ALL_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -92,10 +95,7 @@ void WriteLogText(HANDLE file)
 
 void SaveResult()
 {
-    wchar_t fileName[MONITOR_TEXT_CAPACITY];
-    if (!AskSaveFileName(RESULT_FILTER, L"Result.txt", fileName))
-        return;
-    HANDLE file = CreateExportFile(fileName);
+    HANDLE file = OpenExportFile(RESULT_FILTER, L"Result.txt");
     if (file == INVALID_HANDLE_VALUE)
         return;
     for (int row = 0; row < TrackRegisterCount(); ++row)
@@ -108,10 +108,7 @@ void SaveResult()
 
 void SaveLog()
 {
-    wchar_t fileName[MONITOR_TEXT_CAPACITY];
-    if (!AskSaveFileName(LOG_FILTER, L"aucdtect log.txt", fileName))
-        return;
-    HANDLE file = CreateExportFile(fileName);
+    HANDLE file = OpenExportFile(LOG_FILTER, L"aucdtect log.txt");
     if (file == INVALID_HANDLE_VALUE)
         return;
     WriteLogText(file);

@@ -27,11 +27,6 @@ const TrackCase TRACKS[] = {
     {"progress\nreport cdda 5\n", "05 - Outro.aucdtect.txt", L"CDDA:   5%"},
 };
 
-std::wstring Wide(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
 class ConversionTest : public RunnerTest
 {
 protected:
@@ -59,15 +54,7 @@ protected:
     std::string Destination(const TrackCase& track) const { return JoinPath(OutputFolder(), track.destination); }
 
     // Closes the monitor as the user does and waits for it to end.
-    void CloseMonitorWindow()
-    {
-        DWORD processId = 0;
-        GetWindowThreadProcessId(monitor_, &processId);
-        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-        PostMessageW(monitor_, WM_CLOSE, 0, 0);
-        WaitForSingleObject(process, 15000);
-        CloseHandle(process);
-    }
+    void CloseMonitorWindow() { CloseAndWaitForExit(monitor_, 15000); }
 
     HWND monitor_ = nullptr;
 };

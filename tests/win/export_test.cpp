@@ -15,11 +15,6 @@
 
 namespace {
 
-std::wstring Wide(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
 // The bytes of UTF-16 little-endian text, as the result file holds them.
 std::string Utf16Bytes(const std::wstring& text)
 {
@@ -64,15 +59,13 @@ protected:
     HWND OpenSaveDialog(int command)
     {
         PostMessageW(monitor_.window, WM_COMMAND, command, 0);
-        return WaitForProcessDialog(ProcessIdOf(monitor_.window), nullptr, 15000);
+        return WaitForDialogOf(monitor_.window, 15000);
     }
     // Types the name and presses Save; returns what the monitor opened next
     // (a confirmation or an error box), or null once the export is done.
     HWND TypeAndSave(HWND saveDialog, const std::wstring& name)
     {
-        SetWindowTextW(FileNameFieldOf(saveDialog), name.c_str());
-        PressButton(saveDialog, IDOK);
-        return AwaitNextWindow({saveDialog});
+        return TypeNameAndSave(monitor_.window, saveDialog, name, 15000);
     }
     HWND AwaitNextWindow(const std::vector<HWND>& answered)
     {

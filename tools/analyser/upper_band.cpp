@@ -104,7 +104,10 @@ UpperBandMeasure MeasureUpperBand(const std::vector<float>& mono, int sampleRate
         }
         int percent = static_cast<int>((frame + 1) * 100 / frames);
         if (percent / 5 != reported / 5)
-            progress(reported = percent);
+        {
+            reported = percent;
+            progress(percent);
+        }
     }
     if (counted == 0)
         return measure;

@@ -24,24 +24,17 @@ int Fail(const char* why)
 int SaveResult(HWND monitor, const wchar_t* fileName)
 {
     PostMessageW(monitor, WM_COMMAND, IDM_SAVE_RESULT, 0);
-    HWND dialog = WaitForProcessDialog(ProcessIdOf(monitor), nullptr, DIALOG_WAIT_MS);
+    HWND dialog = WaitForDialogOf(monitor, DIALOG_WAIT_MS);
     if (dialog == nullptr)
         return Fail("the save dialog did not open");
-    SetWindowTextW(FileNameFieldOf(dialog), fileName);
-    PressButton(dialog, IDOK);
-    if (AwaitNextDialog(monitor, {dialog}, DIALOG_WAIT_MS) != nullptr)
+    if (TypeNameAndSave(monitor, dialog, fileName, DIALOG_WAIT_MS) != nullptr)
         return Fail("the monitor asked something after Save");
     return GetFileAttributesW(fileName) == INVALID_FILE_ATTRIBUTES ? Fail("no file was saved") : 0;
 }
 
 int CloseMonitor(HWND monitor)
 {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, ProcessIdOf(monitor));
-    PostMessageW(monitor, WM_CLOSE, 0, 0);
-    DWORD ended = process != nullptr ? WaitForSingleObject(process, DIALOG_WAIT_MS) : WAIT_FAILED;
-    if (process != nullptr)
-        CloseHandle(process);
-    return ended == WAIT_OBJECT_0 ? 0 : Fail("the monitor did not end");
+    return CloseAndWaitForExit(monitor, DIALOG_WAIT_MS) ? 0 : Fail("the monitor did not end");
 }
 
 } // namespace

@@ -61,6 +61,30 @@ BOOL CALLBACK MatchStaticText(HWND child, LPARAM context)
     return TRUE;
 }
 
+std::vector<HWND> VisibleDialogsOf(DWORD processId)
+{
+    DialogSearch search = {processId, {}};
+    EnumWindows(CollectProcessDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The first dialog the process shows that is not among `answered`, once it
+// has finished its start-up (it shows before that has ended; a sent message
+// is handled once it waits for input); null if there is none.
+HWND NewDialogOf(DWORD processId, const std::vector<HWND>& answered)
+{
+    for (HWND dialog : VisibleDialogsOf(processId))
+    {
+        if (std::find(answered.begin(), answered.end(), dialog) == answered.end())
+        {
+            Sleep(200);
+            SendMessageW(dialog, WM_NULL, 0, 0);
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::wstring WindowText(HWND window)
@@ -97,34 +121,15 @@ DWORD ProcessIdOf(HWND window)
     return processId;
 }
 
-std::vector<HWND> VisibleDialogsOf(DWORD processId)
+HWND WaitForDialogOf(HWND mainWindow, DWORD timeoutMs)
 {
-    DialogSearch search = {processId, {}};
-    EnumWindows(CollectProcessDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-void SettleDialog(HWND dialog)
-{
-    // The window shows before its own start-up has ended; a sent message is
-    // handled once it waits for input.
-    Sleep(200);
-    SendMessageW(dialog, WM_NULL, 0, 0);
-}
-
-HWND WaitForProcessDialog(DWORD processId, HWND other, DWORD timeoutMs)
-{
+    DWORD processId = ProcessIdOf(mainWindow);
     DWORD start = GetTickCount();
     do
     {
-        for (HWND dialog : VisibleDialogsOf(processId))
-        {
-            if (dialog != other)
-            {
-                SettleDialog(dialog);
-                return dialog;
-            }
-        }
+        HWND dialog = NewDialogOf(processId, {});
+        if (dialog != nullptr)
+            return dialog;
         Sleep(50);
     } while (GetTickCount() - start < timeoutMs);
     return nullptr;
@@ -174,16 +179,10 @@ HWND AwaitNextDialog(HWND mainWindow, const std::vector<HWND>& answered, DWORD t
     DWORD start = GetTickCount();
     while (GetTickCount() - start < timeoutMs)
     {
-        std::vector<HWND> shown = VisibleDialogsOf(processId);
-        for (HWND window : shown)
-        {
-            if (std::find(answered.begin(), answered.end(), window) == answered.end())
-            {
-                SettleDialog(window);
-                return window;
-            }
-        }
-        if (shown.empty())
+        HWND dialog = NewDialogOf(processId, answered);
+        if (dialog != nullptr)
+            return dialog;
+        if (VisibleDialogsOf(processId).empty())
         {
             // Handled only once the command that showed the dialogs is done.
             SendMessageW(mainWindow, WM_NULL, 0, 0);
@@ -193,4 +192,22 @@ HWND AwaitNextDialog(HWND mainWindow, const std::vector<HWND>& answered, DWORD t
         Sleep(50);
     }
     return nullptr;
+}
+
+HWND TypeNameAndSave(HWND mainWindow, HWND saveDialog, const std::wstring& fileName, DWORD timeoutMs)
+{
+    SetWindowTextW(FileNameFieldOf(saveDialog), fileName.c_str());
+    PressButton(saveDialog, IDOK);
+    return AwaitNextDialog(mainWindow, {saveDialog}, timeoutMs);
+}
+
+bool CloseAndWaitForExit(HWND mainWindow, DWORD timeoutMs)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, ProcessIdOf(mainWindow));
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    if (process == nullptr)
+        return false;
+    bool ended = WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
 }

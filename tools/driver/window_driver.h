@@ -18,15 +18,9 @@ HWND FindChildOfClass(HWND parent, const wchar_t* className);
 
 DWORD ProcessIdOf(HWND window);
 
-// The visible dialog-class windows of the process that have controls.
-std::vector<HWND> VisibleDialogsOf(DWORD processId);
-
-// Lets a dialog that has just appeared finish its start-up.
-void SettleDialog(HWND dialog);
-
-// A visible dialog-class window of the process other than `other`, once it
-// has its controls; null after the time-out.
-HWND WaitForProcessDialog(DWORD processId, HWND other, DWORD timeoutMs);
+// A dialog-class window that the process of `mainWindow` shows (a window
+// with controls), once it is ready for input; null after the time-out.
+HWND WaitForDialogOf(HWND mainWindow, DWORD timeoutMs);
 
 // Whether the window is gone (or hidden) within the time-out.
 bool WaitForWindowGone(HWND window, DWORD timeoutMs);
@@ -42,6 +36,15 @@ bool HasStaticText(HWND window, const std::wstring& text);
 // Clicks a button by posting its command, so that a modal window it opens
 // does not hold the caller.
 void PressButton(HWND dialog, int id);
+
+// Closes the window as the user does (WM_CLOSE) and waits for its process
+// to end; false if it has not ended within the time-out.
+bool CloseAndWaitForExit(HWND mainWindow, DWORD timeoutMs);
+
+// Types the name into the save dialog and presses Save; returns what the
+// process of `mainWindow` shows next (a confirmation, an error box), or
+// null once the command that opened the dialog is done.
+HWND TypeNameAndSave(HWND mainWindow, HWND saveDialog, const std::wstring& fileName, DWORD timeoutMs);
 
 // Waits until the process of `mainWindow` shows a dialog other than those
 // already answered, and returns it; null once it shows none and its main

@@ -42,7 +42,7 @@ namespace {
 class RemoteBuffer
 {
 public:
-    RemoteBuffer(HWND window, SIZE_T size) : size_(size)
+    RemoteBuffer(HWND window, SIZE_T size)
     {
         DWORD processId = 0;
         GetWindowThreadProcessId(window, &processId);
@@ -67,7 +67,6 @@ public:
 private:
     HANDLE process_;
     void* address_;
-    SIZE_T size_;
 };
 
 const int REMOTE_TEXT_UNITS = 2048;

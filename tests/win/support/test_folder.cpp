@@ -103,3 +103,8 @@ std::vector<std::string> ReadRecord(const std::string& folder)
         lines.push_back(line);
     return lines;
 }
+
+std::wstring Wide(const std::string& path)
+{
+    return std::wstring(path.begin(), path.end());
+}

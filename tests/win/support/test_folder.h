@@ -22,6 +22,8 @@ enum : unsigned
 std::string MakeTestFolder(const std::string& name, unsigned contents);
 
 std::string JoinPath(const std::string& folder, const std::string& name);
+// A path of the test folders (plain ASCII) as wide text.
+std::wstring Wide(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 bool FileExists(const std::string& path);
