@@ -5,6 +5,15 @@
 
 #include <cwchar>
 
+namespace {
+
+bool IsHighSurrogate(wchar_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+} // namespace
+
 void FormatRowNumber(int number, wchar_t* buffer, std::size_t capacity)
 {
     std::swprintf(buffer, capacity, L"   %02d", number);
@@ -42,7 +51,13 @@ void FormatTrackTitle(const wchar_t* fileName, wchar_t* buffer, std::size_t capa
     std::size_t room = capacity - prefixLength - 1;
     std::size_t nameLength = std::wcslen(fileName);
     if (nameLength > room)
+    {
         nameLength = room;
+        // Never half a character: a high surrogate without its partner
+        // would show as a broken glyph.
+        if (nameLength > 0 && IsHighSurrogate(fileName[nameLength - 1]))
+            --nameLength;
+    }
     std::wmemcpy(buffer, prefix, prefixLength);
     std::wmemcpy(buffer + prefixLength, fileName, nameLength);
     buffer[prefixLength + nameLength] = L'\0';

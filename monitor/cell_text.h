@@ -19,7 +19,8 @@ void FormatRowNumber(int number, wchar_t* buffer, std::size_t capacity);
 // kind that gets no row.
 bool FormatVerdictText(unsigned kind, int probability, wchar_t* buffer, std::size_t capacity);
 
-// "TrellvaneG - name", with the name cut at its end if the whole does not fit.
+// "TrellvaneG - name", with the name cut at its end if the whole does not
+// fit, never between the two units of a surrogate pair.
 void FormatTrackTitle(const wchar_t* fileName, wchar_t* buffer, std::size_t capacity);
 
 // How many units of the mailbox text to take for a LINK_LINE_READY that

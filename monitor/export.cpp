@@ -2,6 +2,8 @@
 // files, each through the common save dialog.
 #include "monitor.h"
 
+#include "link/long_path_win.h"
+
 #include <commdlg.h>
 
 #include <cstdlib>
@@ -40,7 +42,9 @@ HANDLE OpenExportFile(const wchar_t* filter, const wchar_t* suggested)
     wchar_t fileName[MONITOR_TEXT_CAPACITY];
     if (!AskSaveFileName(filter, suggested, fileName))
         return INVALID_HANDLE_VALUE;
-    HANDLE file = CreateFileW(fileName, FILE_ALL_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+    wchar_t usable[LONG_PATH_CAPACITY];
+    PathForFileCalls(fileName, usable, LONG_PATH_CAPACITY);
+    HANDLE file = CreateFileW(usable, FILE_ALL_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         MessageBoxW(nullptr, L"Error", nullptr, MB_OK);

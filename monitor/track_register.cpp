@@ -6,6 +6,7 @@
 
 #include "report_form.h"
 #include "resource.h"
+#include "link/long_path_win.h"
 
 #include <shlwapi.h>
 
@@ -41,7 +42,7 @@ wchar_t* CopyText(const wchar_t* text)
 }
 
 // Reads the file through; false for a file that is not a report, or that
-// cannot be read.
+// cannot be read. `path` is ready for the file calls (PathForFileCalls).
 bool HasReportForm(const wchar_t* path)
 {
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -66,6 +67,15 @@ bool HasReportForm(const wchar_t* path)
     }
     CloseHandle(file);
     return !readFailed && FinishReportFormCheck(&check);
+}
+
+// Long paths are opened in their long form, as the runner created them.
+void DeleteReportFile(const wchar_t* path)
+{
+    wchar_t usable[LONG_PATH_CAPACITY];
+    PathForFileCalls(path, usable, LONG_PATH_CAPACITY);
+    if (HasReportForm(usable))
+        DeleteFileW(usable);
 }
 
 } // namespace
@@ -112,8 +122,8 @@ void ReleaseTrackRegister()
     {
         // Only files the runner could have written: another program's dialog
         // may have shown a path that is not ours.
-        if (deleting && HasReportForm(g_entries[i]))
-            DeleteFileW(g_entries[i]);
+        if (deleting)
+            DeleteReportFile(g_entries[i]);
         std::free(g_entries[i]);
     }
     std::free(g_entries);

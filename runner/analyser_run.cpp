@@ -11,8 +11,10 @@
 #include "monitor_link.h"
 #include "output_queue.h"
 #include "scoped_handle.h"
+#include "link/long_path_win.h"
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -27,10 +29,30 @@ bool CreateOutputPipe(ScopedHandle* readEnd, ScopedHandle* writeEnd)
     return SetHandleInformation(writeEnd->Get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) != FALSE;
 }
 
-bool StartAnalyser(const char* analyserCommandLine, HANDLE output, HANDLE error, PROCESS_INFORMATION* process)
+// Our own analyser reads its command line in UTF-16 and is named by its full
+// path, so that no other program of that name is ever started in its place.
+bool StartOwnAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE error, PROCESS_INFORMATION* process)
 {
+    if (command.applicationPath[0] == L'\0')
+        return false;
+    wchar_t commandLine[LINK_TEXT_CAPACITY];
+    std::wcscpy(commandLine, command.wideCommandLine);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = output;
+    startup.hStdError = error;
+    return CreateProcessW(command.applicationPath, commandLine, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                          L".", &startup, process) != FALSE;
+}
+
+bool StartAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE error, PROCESS_INFORMATION* process)
+{
+    if (command.ownAnalyser)
+        return StartOwnAnalyser(command, output, error, process);
     char commandLine[LINK_TEXT_CAPACITY];
-    std::strcpy(commandLine, analyserCommandLine);
+    std::strcpy(commandLine, command.ansiCommandLine);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -39,12 +61,6 @@ bool StartAnalyser(const char* analyserCommandLine, HANDLE output, HANDLE error,
     startup.hStdError = error;
     return CreateProcessA(nullptr, commandLine, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, ".", &startup,
                           process) != FALSE;
-}
-
-HANDLE CreateReportFile(const char* destinationPath)
-{
-    return CreateFileA(destinationPath, FILE_ALL_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 void HandleErrorLine(char* line, void*)
@@ -88,14 +104,22 @@ void DrainQueue(OutputQueue* queue, LineSplitter* splitter)
 
 } // namespace
 
-int RunAnalyser(const char* analyserCommandLine, const char* destinationPath)
+HANDLE CreateReportFile(const wchar_t* destinationPath)
+{
+    wchar_t usable[LONG_PATH_CAPACITY];
+    PathForFileCalls(destinationPath, usable, LONG_PATH_CAPACITY);
+    return CreateFileW(usable, FILE_ALL_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+int RunAnalyser(const AnalyserCommand& command, const wchar_t* destinationPath)
 {
     ScopedHandle outputRead, outputWrite, errorRead, errorWrite;
     if (!CreateOutputPipe(&outputRead, &outputWrite) || !CreateOutputPipe(&errorRead, &errorWrite))
         return EXIT_FAILED;
 
     PROCESS_INFORMATION process = {};
-    if (!StartAnalyser(analyserCommandLine, outputWrite.Get(), errorWrite.Get(), &process))
+    if (!StartAnalyser(command, outputWrite.Get(), errorWrite.Get(), &process))
         return EXIT_ANALYSER_NOT_STARTED;
     ScopedHandle analyserProcess(process.hProcess);
     ScopedHandle analyserThread(process.hThread);

@@ -5,6 +5,7 @@
 #include "link/link.h"
 
 #include <cstring>
+#include <cwchar>
 
 void SendTrackStart()
 {
@@ -30,12 +31,24 @@ bool DetectVerdict(const char* line)
     int kind = FindVerdictKind(line);
     if (kind == 0)
         return false;
-    SendMessageA(g_monitorWindow, LINK_VERDICT, static_cast<WPARAM>(kind),
-                 static_cast<LPARAM>(VerdictProbability(kind, line)));
+    SendVerdict(kind, VerdictProbability(kind, line));
     return true;
 }
 
 void SendNoVerdict()
 {
-    SendMessageA(g_monitorWindow, LINK_VERDICT, VERDICT_NONE, 0);
+    SendVerdict(VERDICT_NONE, 0);
+}
+
+void SendOwnReportLine(const wchar_t* line)
+{
+    // The monitor takes the announced length as a bound on the units to
+    // read from the mailbox, as it does for the analyser's lines.
+    SendMessageW(g_mailboxWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line));
+    SendMessageA(g_monitorWindow, LINK_LINE_READY, 0, static_cast<LPARAM>(std::wcslen(line)));
+}
+
+void SendVerdict(int kind, long probability)
+{
+    SendMessageA(g_monitorWindow, LINK_VERDICT, static_cast<WPARAM>(kind), static_cast<LPARAM>(probability));
 }

@@ -2,10 +2,16 @@
 // encoder. It checks its arguments, attaches to the monitor (starting it if
 // need be), runs the analyser on the track and relays its output. The exit
 // code is its only answer; it prints nothing.
+//
+// It reads its command line in UTF-16 (wmain), so that paths reach it
+// exactly as the converter wrote them, whatever the script of the names and
+// whatever the ANSI code page.
+#include "analyser_command.h"
 #include "analyser_run.h"
 #include "arguments.h"
 #include "monitor_link.h"
 #include "run_lock.h"
+#include "unreadable_source.h"
 
 #include <windows.h>
 
@@ -22,12 +28,15 @@ enum : DWORD
 
 } // namespace
 
-int main(int argumentCount, char** arguments)
+int wmain(int argumentCount, wchar_t** arguments)
 {
     if (argumentCount < RUNNER_MIN_ARGUMENT_COUNT || argumentCount > RUNNER_MAX_ARGUMENT_COUNT)
         return EXIT_FAILED;
     RunnerArguments parsed;
     if (!ParseArguments(argumentCount, arguments, &parsed))
+        return EXIT_FAILED;
+    AnalyserCommand command;
+    if (!PrepareAnalyserCommand(parsed, &command))
         return EXIT_FAILED;
 
     RunLock lock;
@@ -36,5 +45,7 @@ int main(int argumentCount, char** arguments)
     Sleep(MONITOR_START_PAUSE_MS);
     if (!WaitForMonitor())
         return EXIT_FAILED;
-    return RunAnalyser(parsed.analyserCommandLine, parsed.destinationPath);
+    if (!command.sourceReadable)
+        return ReportUnreadableSource(parsed.sourcePath, parsed.destinationPath);
+    return RunAnalyser(command, parsed.destinationPath);
 }

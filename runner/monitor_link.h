@@ -29,3 +29,9 @@ void SendReportLine(const char* line);
 bool DetectVerdict(const char* line);
 
 void SendNoVerdict();
+
+// A report line of the runner's own, sent in UTF-16 so that a path in it
+// reaches the monitor whole, and announced with its length in UTF-16 units.
+void SendOwnReportLine(const wchar_t* line);
+
+void SendVerdict(int kind, long probability);

@@ -98,6 +98,17 @@ TEST(FormatTrackTitle, KeepsTheStartOfANameTooLongToFit)
     FormatTrackTitle(longer.c_str(), buffer, MONITOR_TEXT_CAPACITY);
     EXPECT_EQ(std::wstring(buffer).size(), MONITOR_TEXT_CAPACITY - 1);
     EXPECT_EQ(std::wstring(buffer).substr(0, 18), L"TrellvaneG - start");
+
+    // A surrogate pair (as UTF-16 units) that would be cut in two is left out
+    // whole; names outside the code page come through otherwise untouched.
+    std::wstring pairAtCut = std::wstring(985, L'p') + wchar_t(0xD83C) + wchar_t(0xDFB5) + L"tail";
+    FormatTrackTitle(pairAtCut.c_str(), buffer, MONITOR_TEXT_CAPACITY);
+    EXPECT_EQ(std::wstring(buffer), L"TrellvaneG - " + std::wstring(985, L'p'));
+    std::wstring pairFits = std::wstring(984, L'p') + wchar_t(0xD83C) + wchar_t(0xDFB5) + L"tail";
+    FormatTrackTitle(pairFits.c_str(), buffer, MONITOR_TEXT_CAPACITY);
+    EXPECT_EQ(std::wstring(buffer), L"TrellvaneG - " + pairFits.substr(0, 986));
+    FormatTrackTitle(L"\u65e5\u672c\u8a9e.txt", buffer, MONITOR_TEXT_CAPACITY);
+    EXPECT_EQ(std::wstring(buffer), L"TrellvaneG - \u65e5\u672c\u8a9e.txt");
 }
 
 TEST(MailboxUnitsToTake, NeverTrustsTheBoundAlone)

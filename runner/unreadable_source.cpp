@@ -1,0 +1,55 @@
+// When the source path has no form that the 8-bit analyser can read (a name
+// outside the ANSI code page on a volume without short names, or a path too
+// long even in its short form), the runner does not guess: starting the
+// analyser with a mangled path would give a verdict on nothing, or on
+// another file. It says so in the track's report instead, and the track is
+// counted as not qualified.
+#include "unreadable_source.h"
+
+#include "analyser_run.h"
+#include "ansi_text.h"
+#include "bounded_text.h"
+#include "monitor_link.h"
+#include "scoped_handle.h"
+#include "link/link.h"
+
+#include <cstring>
+
+namespace {
+
+const wchar_t UNREADABLE_LINE_START[] = L"          The analyser could not be given a path it can read: [";
+
+enum : std::size_t
+{
+    // The indented line, the path of up to 999 units, "]" and CR LF.
+    UNREADABLE_LINE_CAPACITY = sizeof UNREADABLE_LINE_START / sizeof(wchar_t) + LINK_TEXT_CAPACITY + 3,
+    // Up to four bytes per unit in the ANSI code page.
+    UNREADABLE_ANSI_CAPACITY = 4 * UNREADABLE_LINE_CAPACITY,
+};
+
+} // namespace
+
+int ReportUnreadableSource(const wchar_t* sourcePath, const wchar_t* destinationPath)
+{
+    ScopedHandle reportFile(CreateReportFile(destinationPath));
+    if (!reportFile.IsValid())
+        return EXIT_REPORT_NOT_CREATED;
+    SendTrackStart();
+
+    wchar_t line[UNREADABLE_LINE_CAPACITY] = L"";
+    AppendBounded(line, UNREADABLE_LINE_CAPACITY, UNREADABLE_LINE_START);
+    AppendBounded(line, UNREADABLE_LINE_CAPACITY, sourcePath);
+    AppendBounded(line, UNREADABLE_LINE_CAPACITY, L"]");
+    SendOwnReportLine(line);
+    SendVerdict(VERDICT_UNQUALIFIED, 0);
+
+    // The report file holds ANSI text like every other report; a character
+    // the code page lacks shows as its default character there, while the
+    // monitor's log has the path whole.
+    AppendBounded(line, UNREADABLE_LINE_CAPACITY, L"\r\n");
+    char bytes[UNREADABLE_ANSI_CAPACITY];
+    ConvertToAnsiReplacing(line, bytes, sizeof bytes);
+    DWORD written = 0;
+    WriteFile(reportFile.Get(), bytes, static_cast<DWORD>(std::strlen(bytes)), &written, nullptr);
+    return EXIT_ANALYSED;
+}
