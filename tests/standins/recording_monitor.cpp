@@ -27,27 +27,36 @@ std::wstring BesideExe(const wchar_t* name)
     return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
 }
 
+std::string Utf8(const std::wstring& text)
+{
+    std::string bytes(4 * text.size() + 1, '\0');
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
+                                   static_cast<int>(bytes.size()), nullptr, nullptr);
+    bytes.resize(size > 0 ? size : 0);
+    return bytes;
+}
+
 // UTF-8, with control characters written as \xHH so that a record line
-// stays one line.
+// stays one line. Text between them is converted as a whole, so that a
+// surrogate pair stays one character.
 std::string EscapeText(const std::wstring& text)
 {
     std::string escaped;
+    std::wstring run;
     for (wchar_t unit : text)
     {
-        if (unit < 0x20)
+        if (unit >= 0x20)
         {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(unit));
-            escaped += hex;
+            run += unit;
+            continue;
         }
-        else
-        {
-            char utf8[8];
-            int size = WideCharToMultiByte(CP_UTF8, 0, &unit, 1, utf8, sizeof utf8, nullptr, nullptr);
-            escaped.append(utf8, size > 0 ? size : 0);
-        }
+        escaped += Utf8(run);
+        run.clear();
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(unit));
+        escaped += hex;
     }
-    return escaped;
+    return escaped + Utf8(run);
 }
 
 void Record(const std::string& line)

@@ -10,18 +10,29 @@
 //   report KIND [P]   a report of the real analyser's shape on standard
 //                     output; KIND is cdda, mpeg, unqualified or none
 //   args              write "Command line: " and the command line received
+//   args-utf8         the same, from the UTF-16 command line, in UTF-8
+//   argc              write "Arguments: " and the number of arguments
 //   title             write "Monitor title: " and the monitor's window title
+//   title-utf8        the same, from the UTF-16 title, in UTF-8
 //   sleep MS          pause
 //   close err|out     close that stream
 //   exit CODE         end with that code
 //
 // TEXT takes the escapes \r \n \t \\ and \xHH. Without a script it writes a
 // CDDA report for the named file.
+//
+// Installed as auCDtect.exe it is an 8-bit program like the real one: it
+// opens the script by its ANSI argument. Installed as TrellvaneA.exe it
+// stands in for our own analyser, which reads its command line in UTF-16,
+// and opens the script by its UTF-16 argument.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -107,6 +118,31 @@ void WriteReport(const std::string& kind, int probability, const std::string& so
     Write(g_output, report);
 }
 
+std::string Utf8(const wchar_t* text)
+{
+    char bytes[4000] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes, sizeof bytes, nullptr, nullptr);
+    return bytes;
+}
+
+// The last argument in UTF-16, as our own analyser reads it.
+std::wstring WideLastArgument()
+{
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::wstring last = words != nullptr && count > 1 ? words[count - 1] : L"";
+    LocalFree(words);
+    return last;
+}
+
+bool IsOwnAnalyser()
+{
+    wchar_t path[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const wchar_t* name = std::wcsrchr(path, L'\\');
+    return name != nullptr && lstrcmpiW(name + 1, L"TrellvaneA.exe") == 0;
+}
+
 void CloseStream(HANDLE* stream)
 {
     if (*stream != nullptr)
@@ -142,11 +178,21 @@ bool RunDirective(const std::string& line, const std::string& source, int* exitC
     }
     else if (verb == "args")
         Write(g_output, std::string("Command line: ") + GetCommandLineA() + "\r\n");
+    else if (verb == "args-utf8")
+        Write(g_output, "Command line: " + Utf8(GetCommandLineW()) + "\r\n");
+    else if (verb == "argc")
+        Write(g_output, "Arguments: " + std::to_string(__argc) + "\r\n");
     else if (verb == "title")
     {
         char title[1000] = "";
         GetWindowTextA(FindWindowA("TRELLVANEG", nullptr), title, sizeof title);
         Write(g_output, std::string("Monitor title: ") + title + "\r\n");
+    }
+    else if (verb == "title-utf8")
+    {
+        wchar_t title[1000] = L"";
+        GetWindowTextW(FindWindowW(L"TRELLVANEG", nullptr), title, 1000);
+        Write(g_output, "Monitor title: " + Utf8(title) + "\r\n");
     }
     else if (verb == "sleep")
         Sleep(static_cast<DWORD>(std::atol(rest.c_str())));
@@ -169,7 +215,7 @@ int main(int argumentCount, char** arguments)
     std::string source = argumentCount > 1 ? arguments[argumentCount - 1] : "";
     int exitCode = 0;
 
-    FILE* script = std::fopen(source.c_str(), "rb");
+    FILE* script = IsOwnAnalyser() ? _wfopen(WideLastArgument().c_str(), L"rb") : std::fopen(source.c_str(), "rb");
     if (script == nullptr)
     {
         WriteProgress();

@@ -1,6 +1,8 @@
 // Whole conversions through the stand-in converter, the real runner, the
-// scripted analyser and the real monitor: names, verdicts, the register,
-// View Full Path and the deletion of report files at exit.
+// scripted analyser and the real monitor: names in any script, verdicts, the
+// register, View Full Path, Save Result and the deletion of report files at
+// exit.
+#include "window_driver.h"
 #include "support/monitor_probe.h"
 #include "support/runner_fixture.h"
 
@@ -15,43 +17,67 @@ namespace {
 struct TrackCase
 {
     const char* script;
-    const char* destination; // file name in the output folder
+    const wchar_t* destination; // file name in the output folder
     const wchar_t* type;
 };
 
 const TrackCase TRACKS[] = {
-    {"progress\ntitle\nreport cdda 97\n", "01 - Intro.aucdtect.txt", L"CDDA:  97%"},
-    {"progress\nreport mpeg 100\n", "02 - Song.aucdtect.txt", L"MPEG: 100%"},
-    {"progress\nreport unqualified\n", "03 - Noise.aucdtect.txt", L"unknown"},
-    {"progress\nreport none\n", "04 - Silence.aucdtect.txt", L"unknown"},
-    {"progress\nreport cdda 5\n", "05 - Outro.aucdtect.txt", L"CDDA:   5%"},
+    {"progress\ntitle\nreport cdda 97\n", L"01 - Intro.aucdtect.txt", L"CDDA:  97%"},
+    {"progress\nreport mpeg 100\n", L"02 - Song.aucdtect.txt", L"MPEG: 100%"},
+    {"progress\nreport unqualified\n", L"03 - Noise.aucdtect.txt", L"unknown"},
+    {"progress\nreport none\n", L"04 - Silence.aucdtect.txt", L"unknown"},
+    {"progress\nreport cdda 5\n", L"05 - Outro.aucdtect.txt", L"CDDA:   5%"},
+};
+
+// Names outside the ANSI code page (a double-byte one included), a
+// surrogate pair, and a destination of more than 300 characters. Each
+// script writes the monitor's title during its track, in UTF-8.
+const wchar_t LONG_NAME_MARK[] = L"long";
+const TrackCase TRACKS_IN_ANY_SCRIPT[] = {
+    {"progress\ntitle-utf8\nreport cdda 97\n", L"01 - \u65e5\u672c\u8a9e\u306e\u6b4c.txt", L"CDDA:  97%"},
+    {"progress\ntitle-utf8\nreport mpeg 100\n", L"02 - \u041f\u0440\u0438\u0432\u0435\u0442.txt", L"MPEG: 100%"},
+    {"progress\ntitle-utf8\nreport cdda 88\n", L"03 - \u0393\u03b5\u03b9\u03ac \u03c3\u03bf\u03c5.txt", L"CDDA:  88%"},
+    {"progress\ntitle-utf8\nreport mpeg 61\n", L"04 - \U0001F3B5\U0001F3B6 Song.txt", L"MPEG:  61%"},
+    {"progress\ntitle-utf8\nreport cdda 70\n", LONG_NAME_MARK, L"CDDA:  70%"},
 };
 
 class ConversionTest : public RunnerTest
 {
 protected:
     // Converts the tracks and returns the converter's exit code.
-    DWORD Convert()
+    template <std::size_t N> DWORD Convert(const TrackCase (&tracks)[N])
     {
         PrepareTrack("", WITH_MONITOR | WITH_ANALYSER | WITH_CONVERTER);
         CreateDirectoryA(OutputFolder().c_str(), nullptr);
-        std::string arguments = Quoted(JoinPath(folder_, "TrellvaneP.exe"));
+        std::wstring arguments = Quoted(Wide(JoinPath(folder_, "TrellvaneP.exe")));
         int index = 0;
-        for (const TrackCase& track : TRACKS)
+        for (const TrackCase& track : tracks)
         {
             std::string source = JoinPath(folder_, "source" + std::to_string(++index) + ".txt");
             WriteBytes(source, track.script);
-            arguments += " " + Quoted(source) + " " + Quoted(Destination(track));
+            arguments += L" " + Quoted(Wide(source)) + L" " + Quoted(Destination(track));
         }
         DWORD start = GetTickCount();
-        HANDLE converter = StartProgram(folder_, "StandInConverter.exe", arguments);
+        HANDLE converter = StartProgramWide(Wide(folder_), L"StandInConverter.exe", arguments);
         ProcessResult result = WaitForProgram(converter, start, 90000);
         CloseHandle(converter);
         monitor_ = FindWindowA(LINK_MONITOR_CLASS_A, nullptr);
         return result.exitCode;
     }
     std::string OutputFolder() const { return JoinPath(folder_, "out"); }
-    std::string Destination(const TrackCase& track) const { return JoinPath(OutputFolder(), track.destination); }
+    std::wstring Destination(const TrackCase& track) const
+    {
+        std::wstring path = Wide(OutputFolder()) + L"\\" + FileName(track);
+        return path;
+    }
+    // The long name fills the destination path to 310 characters.
+    std::wstring FileName(const TrackCase& track) const
+    {
+        if (std::wstring(track.destination) != LONG_NAME_MARK)
+            return track.destination;
+        std::size_t folderLength = OutputFolder().size() + 1;
+        return L"05 - long " + std::wstring(310 - folderLength - 14, L'n') + L".txt";
+    }
 
     // Closes the monitor as the user does and waits for it to end.
     void CloseMonitorWindow() { CloseAndWaitForExit(monitor_, 15000); }
@@ -61,7 +87,7 @@ protected:
 
 TEST_F(ConversionTest, FiveTracksGetNamedRowsAndTheirVerdicts)
 {
-    ASSERT_EQ(Convert(), 0u);
+    ASSERT_EQ(Convert(TRACKS), 0u);
     ASSERT_NE(monitor_, nullptr);
     HWND table = ResultsTableOf(monitor_);
     ASSERT_EQ(RowCount(table), 5);
@@ -71,24 +97,24 @@ TEST_F(ConversionTest, FiveTracksGetNamedRowsAndTheirVerdicts)
         wchar_t number[16];
         swprintf(number, 16, L"   %02d", row + 1);
         EXPECT_EQ(CellText(table, row, 0), number);
-        EXPECT_EQ(CellText(table, row, 1), Wide(TRACKS[row].destination));
+        EXPECT_EQ(CellText(table, row, 1), TRACKS[row].destination);
         EXPECT_EQ(CellText(table, row, 2), TRACKS[row].type);
-        EXPECT_NE(log.find(Wide(Destination(TRACKS[row])) + L"\r\n"), std::wstring::npos) << row;
+        EXPECT_NE(log.find(Destination(TRACKS[row]) + L"\r\n"), std::wstring::npos) << row;
     }
     EXPECT_NE(log.find(L"          Monitor title: TrellvaneG - 01 - Intro.aucdtect.txt\r\n"), std::wstring::npos);
     EXPECT_EQ(WindowText(monitor_), L"TrellvaneG");
 
     SendMessageW(monitor_, WM_COMMAND, IDM_FULL_PATH, 0);
     for (int row = 0; row < 5; ++row)
-        EXPECT_EQ(CellText(table, row, 1), Wide(Destination(TRACKS[row])));
+        EXPECT_EQ(CellText(table, row, 1), Destination(TRACKS[row]));
     EXPECT_EQ(CellText(table, 2, 2), L"unknown");
     SendMessageW(monitor_, WM_COMMAND, IDM_FULL_PATH, 0);
-    EXPECT_EQ(CellText(table, 4, 1), Wide(TRACKS[4].destination));
+    EXPECT_EQ(CellText(table, 4, 1), TRACKS[4].destination);
 }
 
 TEST_F(ConversionTest, ReportFilesAreDeletedAtExitButNoOtherFile)
 {
-    ASSERT_EQ(Convert(), 0u);
+    ASSERT_EQ(Convert(TRACKS), 0u);
     ASSERT_NE(monitor_, nullptr);
     // A file of another form at a registered path, as when the dialog shows
     // some other program's path.
@@ -107,15 +133,68 @@ TEST_F(ConversionTest, ReportFilesAreDeletedAtExitButNoOtherFile)
 
 TEST_F(ConversionTest, ReportFilesStayWhenDeleteFilesIsOff)
 {
-    ASSERT_EQ(Convert(), 0u);
+    ASSERT_EQ(Convert(TRACKS), 0u);
     ASSERT_NE(monitor_, nullptr);
     SendMessageW(monitor_, WM_COMMAND, IDM_DELETE_FILES, 0);
 
     CloseMonitorWindow();
 
     for (const TrackCase& track : TRACKS)
-        EXPECT_TRUE(FileExists(Destination(track))) << track.destination;
+        EXPECT_TRUE(FileExists(Destination(track))) << Utf8(track.destination);
     EXPECT_EQ(ReadBytes(Destination(TRACKS[1])).rfind("          Scripted analyser", 0), 0u);
+}
+
+// The bytes of UTF-16 little-endian text, as the result file holds them.
+std::string Utf16Bytes(const std::wstring& text)
+{
+    std::string bytes;
+    for (wchar_t unit : text)
+    {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>((unit >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+TEST_F(ConversionTest, TracksNamedInAnyScriptAreReportedSavedAndDeleted)
+{
+    ASSERT_EQ(Convert(TRACKS_IN_ANY_SCRIPT), 0u);
+    ASSERT_NE(monitor_, nullptr);
+    HWND table = ResultsTableOf(monitor_);
+    ASSERT_EQ(RowCount(table), 5);
+    std::wstring log = WindowText(LogViewOf(monitor_));
+    std::wstring expectedResult;
+    for (int row = 0; row < 5; ++row)
+    {
+        const TrackCase& track = TRACKS_IN_ANY_SCRIPT[row];
+        std::wstring name = FileName(track);
+        EXPECT_EQ(CellText(table, row, 1), name);
+        EXPECT_EQ(CellText(table, row, 2), track.type);
+        EXPECT_NE(log.find(Destination(track) + L"\r\n"), std::wstring::npos) << row;
+        // The report at exactly that name, with the title the track had.
+        std::string report = ReadBytes(Destination(track));
+        EXPECT_NE(report.find("          Scripted analyser, a Trellvane test stand-in\r\n"), std::string::npos) << row;
+        EXPECT_NE(report.find("          Monitor title: " + Utf8(L"TrellvaneG - " + name) + "\r\n"),
+                  std::string::npos)
+            << row;
+        wchar_t number[16];
+        swprintf(number, 16, L"   %02d", row + 1);
+        expectedResult += number + (L" | " + name + L" | ") + track.type + L"\r\n";
+    }
+    EXPECT_EQ(Destination(TRACKS_IN_ANY_SCRIPT[4]).size(), 310u);
+    EXPECT_EQ(FolderNames(Wide(OutputFolder())).size(), 5u);
+
+    // Save Result through the monitor's own dialog: the exact UTF-16 names.
+    PostMessageW(monitor_, WM_COMMAND, IDM_SAVE_RESULT, 0);
+    HWND dialog = WaitForDialogOf(monitor_, 15000);
+    ASSERT_NE(dialog, nullptr);
+    std::string saved = JoinPath(folder_, "saved.txt");
+    EXPECT_EQ(TypeNameAndSave(monitor_, dialog, Wide(saved), 15000), nullptr);
+    EXPECT_EQ(ReadBytes(saved), Utf16Bytes(expectedResult));
+
+    CloseMonitorWindow();
+    for (const TrackCase& track : TRACKS_IN_ANY_SCRIPT)
+        EXPECT_FALSE(FileExists(Destination(track))) << Utf8(FileName(track));
 }
 
 } // namespace

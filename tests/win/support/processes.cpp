@@ -11,6 +11,28 @@ std::string Quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
+std::wstring Quoted(const std::wstring& text)
+{
+    return L"\"" + text + L"\"";
+}
+
+HANDLE StartProgramWide(const std::wstring& folder, const std::wstring& exe, const std::wstring& arguments,
+                        const std::wstring& workingFolder)
+{
+    std::wstring line = Quoted(folder + L"\\" + exe) + (arguments.empty() ? L"" : L" " + arguments);
+    std::vector<wchar_t> commandLine(line.begin(), line.end());
+    commandLine.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    const std::wstring& current = workingFolder.empty() ? folder : workingFolder;
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, current.c_str(), &startup,
+                        &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
 HANDLE StartProgram(const std::string& folder, const std::string& exe, const std::string& arguments)
 {
     std::string line = Quoted(JoinPath(folder, exe)) + (arguments.empty() ? "" : " " + arguments);
@@ -41,6 +63,18 @@ ProcessResult RunRunner(const std::string& folder, const std::string& arguments,
 {
     DWORD start = GetTickCount();
     HANDLE process = StartProgram(folder, "TrellvaneP.exe", arguments);
+    if (process == nullptr)
+        return ProcessResult{999, 0, false};
+    ProcessResult result = WaitForProgram(process, start, timeoutMs);
+    CloseHandle(process);
+    return result;
+}
+
+ProcessResult RunRunnerWide(const std::string& folder, const std::wstring& arguments,
+                            const std::wstring& workingFolder, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    HANDLE process = StartProgramWide(Wide(folder), L"TrellvaneP.exe", arguments, workingFolder);
     if (process == nullptr)
         return ProcessResult{999, 0, false};
     ProcessResult result = WaitForProgram(process, start, timeoutMs);
