@@ -40,12 +40,25 @@ via_mp3 "$tracks/02 - Organ chord, as recorded.wav" "$tracks/04 - Organ chord, b
     -b 96 --resample 44.1
 via_mp3 "$tracks/02 - Organ chord, as recorded.wav" "$tracks/05 - Organ chord, back from MP3 VBR.wav" -V 5
 lame --quiet -b 128 "$tracks/01 - Rain, as recorded.wav" "$tracks/06 - Rain, still an MP3.mp3"
+# A name outside the ANSI code page of the demo's Wine (1252), and a track
+# whose destination path passes 300 characters.
+cp "$tracks/01 - Rain, as recorded.wav" "$tracks/07 - 雨の音 (Rain), as recorded.wav"
+via_mp3 "$tracks/01 - Rain, as recorded.wav" "$tracks/08 - Rain, back from MP3 128 kbps, filed deep.wav" -b 128
+deep="$demo/out/Reports filed in a folder whose name is as long as some tag-built folder names get"
+deep+=", to take the destination path of the track past three hundred characters in all, which the"
+deep+=" plain file calls of Windows do not take without a system setting"
+mkdir -p "$deep"
 
 arguments=()
 for track in "$tracks"/*; do
     name=$(basename "$track")
-    arguments+=("$(windows_path "$track")" "$(windows_path "$demo/out/${name%.*}.txt")")
+    destination="$demo/out/${name%.*}.txt"
+    case "$name" in 08\ -*) destination="$deep/${name%.*}.txt" ;; esac
+    arguments+=("$(windows_path "$track")" "$(windows_path "$destination")")
 done
+long=$(windows_path "$deep/08 - Rain, back from MP3 128 kbps, filed deep.txt")
+echo "The longest destination path has ${#long} characters."
+[ "${#long}" -gt 300 ] || { echo "The long destination is too short for the demo." >&2; exit 1; }
 
 WINE_PREFIX_DIR="$root/build/wineprefix"
 . "$root/tools/wine-session.sh"
@@ -56,7 +69,7 @@ trellvane_start_wine
 echo "Converting $(( ${#arguments[@]} / 2 )) tracks through the stand-in converter ..."
 "$WINE_LOADER" "$demo/converter/StandInConverter.exe" "$(windows_path "$demo/app/TrellvaneP.exe")" \
     "${arguments[@]}" </dev/null
-echo "Report files left by the runner: $(ls "$demo/out" | wc -l)"
+echo "Report files left by the runner: $(find "$demo/out" -type f | wc -l)"
 
 "$WINE_LOADER" "$demo/converter/DemoDriver.exe" save-result "$(windows_path "$demo/Result.txt")" </dev/null
 echo
@@ -77,7 +90,7 @@ import -window TrellvaneG "$demo/monitor.png" 2>/dev/null || import -window root
 echo "Screenshot of the monitor: build/demo/monitor.png"
 
 "$WINE_LOADER" "$demo/converter/DemoDriver.exe" close </dev/null
-left=$(ls "$demo/out" | wc -l)
+left=$(find "$demo/out" -type f | wc -l)
 echo "Monitor closed; report files left: $left"
 [ "$rows" -eq $(( ${#arguments[@]} / 2 )) ] || { echo "Expected a row per track." >&2; exit 1; }
 [ -z "$wrong" ] || { echo "Verdicts that do not match the tracks' origin:" >&2; echo "$wrong" >&2; exit 1; }

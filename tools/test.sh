@@ -24,4 +24,12 @@ trap trellvane_stop_wine EXIT
 trellvane_start_wine
 "$WINE_LOADER" "$root/build/win64/bin/DesktopWarmUp.exe" </dev/null >/dev/null 2>&1 || true
 ctest --preset win64
+# The runner's tests once more with Wine in a Japanese locale, where the ANSI
+# code page is 932: there a double-byte character's second byte can look
+# like "\" to 8-bit code. Wine takes the code page from the Unix locale.
+if locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+    LC_ALL=ja_JP.UTF-8 TRELLVANE_TEST_CODE_PAGE=932 ctest --preset win64 -L runner
+else
+    echo "SKIPPED: the runner's tests in code page 932 (no ja_JP.UTF-8 locale; tools/setup.sh makes it)" >&2
+fi
 tools/demo.sh

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,17 @@ bool ReadableAnsiForm(const std::wstring& path, std::string* bytes)
     if (length == 0 || length >= 2000)
         return false;
     return convert(std::wstring(shortForm).substr(4), bytes);
+}
+
+// tools/test.sh runs these tests once more in a double-byte code page; this
+// makes sure that run really had it.
+TEST(RunnerCodePage, IsTheOneTheRunAskedFor)
+{
+    const char* wanted = std::getenv("TRELLVANE_TEST_CODE_PAGE");
+    testing::Test::RecordProperty("ansi_code_page", static_cast<int>(GetACP()));
+    if (wanted == nullptr)
+        GTEST_SKIP() << "no code page asked for; this run has " << GetACP();
+    EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(wanted)));
 }
 
 // ---------------------------------------------------------------------------
