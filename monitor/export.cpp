@@ -15,6 +15,11 @@ enum : int
     RESULT_LINE_CAPACITY = 3 * (MONITOR_TEXT_CAPACITY - 1) + 2 * 3 + 2 + 1,
 };
 
+// Writing is all an export does; asking for more (FILE_ALL_ACCESS takes in
+// the rights to change permissions and owner) would fail where the user may
+// replace a file but not own it.
+const DWORD EXPORT_FILE_ACCESS = GENERIC_WRITE;
+
 const wchar_t RESULT_FILTER[] = L"Unicode Text Files(*.txt)\0*.txt\0";
 const wchar_t LOG_FILTER[] = L"Text Files(*.txt)\0*.txt\0";
 
@@ -40,7 +45,7 @@ HANDLE OpenExportFile(const wchar_t* filter, const wchar_t* suggested)
     wchar_t fileName[MONITOR_TEXT_CAPACITY];
     if (!AskSaveFileName(filter, suggested, fileName))
         return INVALID_HANDLE_VALUE;
-    HANDLE file = CreateFileW(fileName, FILE_ALL_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(fileName, EXPORT_FILE_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         MessageBoxW(nullptr, L"Error", nullptr, MB_OK);

@@ -8,21 +8,21 @@
 
 void SendTrackStart()
 {
-    SendMessageA(g_monitorWindow, LINK_TRACK_START, 0, 0);
+    SendToMonitor(g_monitorWindow, LINK_TRACK_START, 0, 0);
 }
 
 void RelayProgress(const char* line)
 {
     if (IsProgressLine(line))
-        SendMessageA(g_monitorWindow, LINK_PROGRESS, 0, static_cast<LPARAM>(ExtractDigits(line)));
+        SendToMonitor(g_monitorWindow, LINK_PROGRESS, 0, static_cast<LPARAM>(ExtractDigits(line)));
 }
 
 void SendReportLine(const char* line)
 {
     // The platform copies the text into the monitor's process; the length in
     // bytes is an upper bound on its length in UTF-16 units there.
-    SendMessageA(g_mailboxWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line));
-    SendMessageA(g_monitorWindow, LINK_LINE_READY, 0, static_cast<LPARAM>(std::strlen(line)));
+    SendTextToMonitor(g_mailboxWindow, line);
+    SendToMonitor(g_monitorWindow, LINK_LINE_READY, 0, static_cast<LPARAM>(std::strlen(line)));
 }
 
 bool DetectVerdict(const char* line)
@@ -30,12 +30,12 @@ bool DetectVerdict(const char* line)
     int kind = FindVerdictKind(line);
     if (kind == 0)
         return false;
-    SendMessageA(g_monitorWindow, LINK_VERDICT, static_cast<WPARAM>(kind),
-                 static_cast<LPARAM>(VerdictProbability(kind, line)));
+    SendToMonitor(g_monitorWindow, LINK_VERDICT, static_cast<WPARAM>(kind),
+                  static_cast<LPARAM>(VerdictProbability(kind, line)));
     return true;
 }
 
 void SendNoVerdict()
 {
-    SendMessageA(g_monitorWindow, LINK_VERDICT, VERDICT_NONE, 0);
+    SendToMonitor(g_monitorWindow, LINK_VERDICT, VERDICT_NONE, 0);
 }

@@ -11,6 +11,7 @@
 //                     output; KIND is cdda, mpeg, unqualified or none
 //   args              write "Command line: " and the command line received
 //   title             write "Monitor title: " and the monitor's window title
+//   pid FILE          write the analyser's process id into FILE
 //   sleep MS          pause
 //   close err|out     close that stream
 //   exit CODE         end with that code
@@ -147,6 +148,15 @@ bool RunDirective(const std::string& line, const std::string& source, int* exitC
         char title[1000] = "";
         GetWindowTextA(FindWindowA("TRELLVANEG", nullptr), title, sizeof title);
         Write(g_output, std::string("Monitor title: ") + title + "\r\n");
+    }
+    else if (verb == "pid")
+    {
+        FILE* file = std::fopen(rest.c_str(), "wb");
+        if (file != nullptr)
+        {
+            std::fprintf(file, "%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+            std::fclose(file);
+        }
     }
     else if (verb == "sleep")
         Sleep(static_cast<DWORD>(std::atol(rest.c_str())));
