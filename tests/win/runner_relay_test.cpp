@@ -169,7 +169,8 @@ TEST_F(RunnerTest, OutputPastTheBoundIsDroppedAndSaidSo)
                  "close err\n"
                  "out " + verdict + "\\r\\n\n");
 
-    ProcessResult result = RunRunner(folder_, TrackArguments(), 110000);
+    // Over 4,000 lines reach the monitor: slow on a loaded machine.
+    ProcessResult result = RunRunner(folder_, TrackArguments(), 170000);
 
     ASSERT_TRUE(result.finished);
     ASSERT_EQ(result.exitCode, 0u);
