@@ -12,6 +12,9 @@
 //   args              write "Command line: " and the command line received
 //   title             write "Monitor title: " and the monitor's window title
 //   pid FILE          write the analyser's process id into FILE
+//   holds VALUE NAME  write "Holds VALUE: yes" when the handle VALUE (decimal)
+//                     of this process is the named event NAME, ": no" when
+//                     it is not, ": unknown" when that cannot be told
 //   sleep MS          pause
 //   close err|out     close that stream
 //   exit CODE         end with that code
@@ -108,6 +111,24 @@ void WriteReport(const std::string& kind, int probability, const std::string& so
     Write(g_output, report);
 }
 
+// Whether the handle "VALUE NAME" names stands for the named event NAME.
+std::string HoldsEvent(const std::string& rest)
+{
+    std::size_t split = rest.find(' ');
+    if (split == std::string::npos)
+        return "unknown";
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(std::atoll(rest.substr(0, split).c_str())));
+    typedef BOOL(WINAPI * CompareHandles)(HANDLE, HANDLE);
+    CompareHandles compare = reinterpret_cast<CompareHandles>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernelbase.dll"), "CompareObjectHandles")));
+    HANDLE own = OpenEventA(SYNCHRONIZE, FALSE, rest.substr(split + 1).c_str());
+    if (compare == nullptr || own == nullptr)
+        return "unknown";
+    bool same = compare(own, handle) != FALSE;
+    CloseHandle(own);
+    return same ? "yes" : "no";
+}
+
 void CloseStream(HANDLE* stream)
 {
     if (*stream != nullptr)
@@ -158,6 +179,8 @@ bool RunDirective(const std::string& line, const std::string& source, int* exitC
             std::fclose(file);
         }
     }
+    else if (verb == "holds")
+        Write(g_output, "Holds " + rest.substr(0, rest.find(' ')) + ": " + HoldsEvent(rest) + "\r\n");
     else if (verb == "sleep")
         Sleep(static_cast<DWORD>(std::atol(rest.c_str())));
     else if (verb == "close")

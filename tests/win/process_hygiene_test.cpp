@@ -155,6 +155,32 @@ TEST_F(RunnerTest, MonitorHoldsNoneOfTheHostsPipesNorItsFolder)
     CloseHandle(outputRead);
 }
 
+// A handle the converter lets the runner inherit (here a signalled event)
+// does not reach the analyser, which gets its two pipe ends only.
+TEST_F(RunnerTest, AnalyserInheritsOnlyItsPipeEnds)
+{
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    const std::string name = "Local\\TrellvaneInheritProbe" + std::to_string(GetCurrentProcessId());
+    HANDLE hostHandle = CreateEventA(&inheritable, TRUE, TRUE, name.c_str());
+    ASSERT_NE(hostHandle, nullptr);
+    const std::string value = std::to_string(reinterpret_cast<INT_PTR>(hostHandle));
+    PrepareTrack("holds " + value + " " + name + "\nreport cdda 97\n");
+
+    PROCESS_INFORMATION runner = StartRunnerAsHost(folder_, TrackArguments(), folder_, nullptr, nullptr);
+    ASSERT_NE(runner.hProcess, nullptr);
+    ResumeThread(runner.hThread);
+    ProcessResult result = WaitForProgram(runner.hProcess, GetTickCount(), 60000);
+    CloseHandle(runner.hThread);
+    CloseHandle(runner.hProcess);
+    CloseHandle(hostHandle);
+
+    ASSERT_EQ(result.exitCode, 0u);
+    const std::string report = ReadBytes(Report());
+    if (report.rfind("          Holds " + value + ": unknown", 0) == 0)
+        GTEST_SKIP() << "the platform cannot compare handles";
+    EXPECT_EQ(report.rfind("          Holds " + value + ": no\r\n", 0), 0u) << report;
+}
+
 struct JobCase
 {
     const char* label;
