@@ -31,6 +31,7 @@ enum : int
 #define LINK_MONITOR_CLASS_A "TRELLVANEG"
 #define LINK_MONITOR_CLASS_W L"TRELLVANEG"
 #define LINK_MONITOR_EXE_A "TrellvaneG.exe"
+#define LINK_MONITOR_EXE_W L"TrellvaneG.exe"
 
 // Both programs keep paths, lines and cells in fixed buffers of this size,
 // terminator included.

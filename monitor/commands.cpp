@@ -40,7 +40,10 @@ UINT QueryMenuState(UINT commandId)
 
 bool IsMenuItemChecked(UINT commandId)
 {
-    return QueryMenuState(commandId) == MF_CHECKED;
+    // The state carries other bits besides the check mark, MF_HILITE while
+    // the pointer rests on the item among them.
+    UINT state = QueryMenuState(commandId);
+    return state != static_cast<UINT>(-1) && (state & MF_CHECKED) != 0;
 }
 
 void OnCommand(UINT commandId)

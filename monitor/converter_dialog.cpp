@@ -6,6 +6,15 @@
 
 namespace {
 
+enum : UINT
+{
+    // How long the converter's window thread may take to give the path. A
+    // converter that does not answer in that time is hung, and its dialog
+    // counts as not found: the monitor, and every runner waiting on it, must
+    // not hang with it.
+    CONVERTER_READ_TIMEOUT_MS = 2000,
+};
+
 struct ConverterDialogSearch
 {
     HWND dialog;
@@ -53,6 +62,21 @@ BOOL CALLBACK CountEditField(HWND window, LPARAM context)
     return TRUE;
 }
 
+// The text of a window of another program, or false when it has none or its
+// thread does not answer in time.
+bool ReadFieldText(HWND field, wchar_t* buffer, int capacity)
+{
+    buffer[0] = L'\0';
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(field, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer),
+                             SMTO_NORMAL | SMTO_ABORTIFHUNG, CONVERTER_READ_TIMEOUT_MS, &length))
+    {
+        buffer[0] = L'\0';
+        return false;
+    }
+    return length > 0;
+}
+
 } // namespace
 
 bool HasConverterDialogStyle(HWND window)
@@ -83,7 +107,5 @@ bool ReadConverterDestination(wchar_t* buffer, int capacity)
     if (search.editCount != 2)
         return false;
     HWND field = LowerOfTwoWindows(search.firstEdit, search.secondEdit);
-    buffer[0] = L'\0';
-    LRESULT length = SendMessageW(field, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer));
-    return length > 0;
+    return ReadFieldText(field, buffer, capacity);
 }

@@ -17,6 +17,11 @@ enum : int
     RESULT_LINE_CAPACITY = 3 * (MONITOR_TEXT_CAPACITY - 1) + 2 * 3 + 2 + 1,
 };
 
+// Writing is all an export does; asking for more (FILE_ALL_ACCESS takes in
+// the rights to change permissions and owner) would fail where the user may
+// replace a file but not own it.
+const DWORD EXPORT_FILE_ACCESS = GENERIC_WRITE;
+
 const wchar_t RESULT_FILTER[] = L"Unicode Text Files(*.txt)\0*.txt\0";
 const wchar_t LOG_FILTER[] = L"Text Files(*.txt)\0*.txt\0";
 
@@ -44,7 +49,7 @@ HANDLE OpenExportFile(const wchar_t* filter, const wchar_t* suggested)
         return INVALID_HANDLE_VALUE;
     wchar_t usable[LONG_PATH_CAPACITY];
     PathForFileCalls(fileName, usable, LONG_PATH_CAPACITY);
-    HANDLE file = CreateFileW(usable, FILE_ALL_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(usable, EXPORT_FILE_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         MessageBoxW(nullptr, L"Error", nullptr, MB_OK);

@@ -77,6 +77,14 @@ void OnDestroy()
     PostQuitMessage(0);
 }
 
+// A session that ends takes the process down without WM_DESTROY, so the
+// report files go now, as they would at a normal exit.
+void OnEndSession(WPARAM ending)
+{
+    if (ending)
+        DeleteRegisteredFiles();
+}
+
 } // namespace
 
 void RegisterMonitorClass(HINSTANCE instance)
@@ -124,6 +132,9 @@ LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     {
     case WM_DESTROY:
         OnDestroy();
+        return 0;
+    case WM_ENDSESSION:
+        OnEndSession(wParam);
         return 0;
     case WM_SIZE:
         LayoutChildren();

@@ -50,6 +50,9 @@ HWND LowerOfTwoWindows(HWND first, HWND second);
 int TrackRegisterCount();
 void OnTrackStart();
 void RefreshTrackNames();
+// Deletes the registered report files if Delete Files is checked; only the
+// first call does anything.
+void DeleteRegisteredFiles();
 void ReleaseTrackRegister();
 
 // export.cpp

@@ -1,9 +1,13 @@
 // See report_form.h.
 #include "report_form.h"
 
+#include "link/report_line.h"
+
 namespace {
 
-const std::size_t INDENT_WIDTH = 10;
+const std::size_t INDENT_WIDTH = LINK_REPORT_INDENT;
+const char LINE_END_FIRST = LINK_REPORT_LINE_END[0];
+const char LINE_END_SECOND = LINK_REPORT_LINE_END[1];
 
 bool AcceptByte(ReportFormCheck* check, char byte)
 {
@@ -11,16 +15,16 @@ bool AcceptByte(ReportFormCheck* check, char byte)
     {
         check->afterCarriageReturn = false;
         check->column = 0;
-        return byte == '\n';
+        return byte == LINE_END_SECOND;
     }
-    if (byte == '\r')
+    if (byte == LINE_END_FIRST)
     {
         check->afterCarriageReturn = true;
         return check->column >= INDENT_WIDTH;
     }
-    if (byte == '\n' || byte == '\0')
+    if (byte == LINE_END_SECOND || byte == '\0')
         return false;
-    if (check->column < INDENT_WIDTH && byte != ' ')
+    if (check->column < INDENT_WIDTH && byte != LINK_REPORT_INDENT_CHAR)
         return false;
     ++check->column;
     return true;

@@ -18,6 +18,9 @@ namespace {
 wchar_t** g_entries = nullptr;
 int g_entryCount = 0;
 int g_entryCapacity = 0;
+// Set once the registered files have been dealt with, at the session's end
+// or at exit, so that they are never looked at twice.
+bool g_filesReleased = false;
 
 bool MakeRoomForEntry()
 {
@@ -115,18 +118,29 @@ void RefreshTrackNames()
         SetResultCellText(i, 1, fullPath ? g_entries[i] : PathFindFileNameW(g_entries[i]));
 }
 
-void ReleaseTrackRegister()
+void DeleteRegisteredFiles()
 {
-    bool deleting = IsMenuItemChecked(IDM_DELETE_FILES);
+    if (g_filesReleased)
+        return;
+    g_filesReleased = true;
+    if (!IsMenuItemChecked(IDM_DELETE_FILES))
+        return;
     for (int i = 0; i < g_entryCount; ++i)
     {
         // Only files the runner could have written: another program's dialog
         // may have shown a path that is not ours.
-        if (deleting)
-            DeleteReportFile(g_entries[i]);
-        std::free(g_entries[i]);
+        DeleteReportFile(g_entries[i]);
     }
+}
+
+void ReleaseTrackRegister()
+{
+    DeleteRegisteredFiles();
+    for (int i = 0; i < g_entryCount; ++i)
+        std::free(g_entries[i]);
     std::free(g_entries);
     g_entries = nullptr;
+    g_entryCount = 0;
     g_entryCapacity = 0;
+    g_filesReleased = false;
 }

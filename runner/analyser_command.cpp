@@ -3,6 +3,8 @@
 // source_path_form.cpp.
 #include "analyser_command.h"
 
+#include "own_folder.h"
+
 #include "ansi_text.h"
 #include "bounded_text.h"
 #include "source_path_form.h"
@@ -69,21 +71,7 @@ bool PrepareOutsideAnalyser(const RunnerArguments& arguments, AnalyserCommand* c
 // involved. Left empty when the runner's path does not fit.
 void MakeOwnAnalyserPath(wchar_t* path)
 {
-    path[0] = L'\0';
-    DWORD length = GetModuleFileNameW(nullptr, path, LINK_TEXT_CAPACITY);
-    if (length == 0 || length >= LINK_TEXT_CAPACITY)
-    {
-        path[0] = L'\0';
-        return;
-    }
-    wchar_t* slash = std::wcsrchr(path, L'\\');
-    if (slash == nullptr)
-    {
-        path[0] = L'\0';
-        return;
-    }
-    slash[1] = L'\0';
-    if (!AppendBounded(path, LINK_TEXT_CAPACITY, OWN_ANALYSER_EXE_W))
+    if (!GetRunnerFolder(path, LINK_TEXT_CAPACITY) || !AppendBounded(path, LINK_TEXT_CAPACITY, OWN_ANALYSER_EXE_W))
         path[0] = L'\0';
 }
 

@@ -2,6 +2,7 @@
 #include "analyser_output.h"
 
 #include "../link/link.h"
+#include "../link/report_line.h"
 #include "bounded_text.h"
 
 #include <cstdlib>
@@ -9,7 +10,7 @@
 
 enum : std::size_t
 {
-    INDENT_WIDTH = 10,
+    INDENT_WIDTH = LINK_REPORT_INDENT,
 };
 
 long ExtractDigits(const char* line)
@@ -50,7 +51,7 @@ long VerdictProbability(int kind, const char* line)
 void IndentLine(char* line)
 {
     char work[LINK_TEXT_CAPACITY];
-    std::memset(work, ' ', INDENT_WIDTH);
+    std::memset(work, LINK_REPORT_INDENT_CHAR, INDENT_WIDTH);
     std::size_t length = std::strlen(line);
     if (length > LINK_TEXT_CAPACITY - INDENT_WIDTH - 1)
         length = LINK_TEXT_CAPACITY - INDENT_WIDTH - 1;
@@ -61,5 +62,5 @@ void IndentLine(char* line)
 
 void AppendLineEnd(char* line)
 {
-    AppendBounded(line, LINK_TEXT_CAPACITY, "\r\n");
+    AppendBounded(line, LINK_TEXT_CAPACITY, LINK_REPORT_LINE_END);
 }

@@ -7,17 +7,24 @@
 #include "analyser_run.h"
 
 #include "analyser_output.h"
+#include "analyser_process.h"
 #include "line_splitter.h"
 #include "monitor_link.h"
 #include "output_queue.h"
 #include "scoped_handle.h"
 #include "link/long_path_win.h"
 
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <string>
 
 namespace {
+
+// The runner only writes the report file. FILE_ALL_ACCESS would ask for the
+// rights to change its permissions and owner too, which a user who may
+// replace a file in a folder need not have.
+const DWORD REPORT_FILE_ACCESS = GENERIC_WRITE;
 
 // Only the ends the analyser writes to are inheritable: were the read ends
 // inherited too, the analyser would hold a reader of its own output and
@@ -29,6 +36,29 @@ bool CreateOutputPipe(ScopedHandle* readEnd, ScopedHandle* writeEnd)
     return SetHandleInformation(writeEnd->Get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) != FALSE;
 }
 
+// The analyser's start-up record: its two pipe ends as standard output and
+// error, no standard input, and the list of the only handles it inherits. Of
+// the runner's inheritable handles, among them whatever the converter handed
+// the runner, only the two pipe ends go to it. Returns the creation flags:
+// started suspended, so that it is in its job before it runs (see
+// PutAnalyserInJob).
+template <typename StartupInfoEx>
+DWORD PrepareAnalyserStartup(StartupInfoEx* startup, HANDLE output, HANDLE error, const InheritedHandleList& inherited)
+{
+    startup->StartupInfo.cb = sizeof *startup;
+    startup->StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup->StartupInfo.hStdInput = nullptr;
+    startup->StartupInfo.hStdOutput = output;
+    startup->StartupInfo.hStdError = error;
+    startup->lpAttributeList = inherited.Get();
+    DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED;
+    if (startup->lpAttributeList != nullptr)
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    else
+        startup->StartupInfo.cb = sizeof startup->StartupInfo;
+    return flags;
+}
+
 // Our own analyser reads its command line in UTF-16 and is named by its full
 // path, so that no other program of that name is ever started in its place.
 bool StartOwnAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE error, PROCESS_INFORMATION* process)
@@ -37,14 +67,11 @@ bool StartOwnAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE erro
         return false;
     wchar_t commandLine[LINK_TEXT_CAPACITY];
     std::wcscpy(commandLine, command.wideCommandLine);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = output;
-    startup.hStdError = error;
-    return CreateProcessW(command.applicationPath, commandLine, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                          L".", &startup, process) != FALSE;
+    InheritedHandleList inherited(output, error);
+    STARTUPINFOEXW startup = {};
+    DWORD flags = PrepareAnalyserStartup(&startup, output, error, inherited);
+    return CreateProcessW(command.applicationPath, commandLine, nullptr, nullptr, TRUE, flags, nullptr, L".",
+                          &startup.StartupInfo, process) != FALSE;
 }
 
 bool StartAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE error, PROCESS_INFORMATION* process)
@@ -53,13 +80,10 @@ bool StartAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE error, 
         return StartOwnAnalyser(command, output, error, process);
     char commandLine[LINK_TEXT_CAPACITY];
     std::strcpy(commandLine, command.ansiCommandLine);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = output;
-    startup.hStdError = error;
-    return CreateProcessA(nullptr, commandLine, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, ".", &startup,
+    InheritedHandleList inherited(output, error);
+    STARTUPINFOEXA startup = {};
+    DWORD flags = PrepareAnalyserStartup(&startup, output, error, inherited);
+    return CreateProcessA(nullptr, commandLine, nullptr, nullptr, TRUE, flags, nullptr, ".", &startup.StartupInfo,
                           process) != FALSE;
 }
 
@@ -94,12 +118,26 @@ void DrainPipe(HANDLE pipe, LineSplitter* splitter)
         FeedLineSplitter(splitter, buffer, count);
 }
 
+// One line of the runner's own in the monitor's log, after the last line
+// relayed; it goes neither into the report file nor to the verdict search.
+void ReportDroppedOutput(unsigned long long dropped)
+{
+    char line[LINK_TEXT_CAPACITY];
+    std::snprintf(line, sizeof line,
+                  "TrellvaneP: more than %u bytes of the analyser's output waited to be relayed; the last %llu "
+                  "bytes were dropped and are not in the report file.",
+                  static_cast<unsigned>(OUTPUT_HELD_MAX), dropped);
+    SendReportLine(line);
+}
+
 void DrainQueue(OutputQueue* queue, LineSplitter* splitter)
 {
     std::string chunk;
     while (TakeOutputChunk(queue, &chunk))
         FeedLineSplitter(splitter, chunk.data(), chunk.size());
-    FinishOutputQueue(queue);
+    unsigned long long dropped = FinishOutputQueue(queue);
+    if (dropped > 0)
+        ReportDroppedOutput(dropped);
 }
 
 } // namespace
@@ -108,7 +146,7 @@ HANDLE CreateReportFile(const wchar_t* destinationPath)
 {
     wchar_t usable[LONG_PATH_CAPACITY];
     PathForFileCalls(destinationPath, usable, LONG_PATH_CAPACITY);
-    return CreateFileW(usable, FILE_ALL_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    return CreateFileW(usable, REPORT_FILE_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
 }
 
@@ -118,11 +156,15 @@ int RunAnalyser(const AnalyserCommand& command, const wchar_t* destinationPath)
     if (!CreateOutputPipe(&outputRead, &outputWrite) || !CreateOutputPipe(&errorRead, &errorWrite))
         return EXIT_FAILED;
 
+    // Held to the end of the run: closing it, here or by the runner's end of
+    // any kind, ends an analyser that still runs.
+    ScopedHandle analyserJob(CreateAnalyserJob());
     PROCESS_INFORMATION process = {};
     if (!StartAnalyser(command, outputWrite.Get(), errorWrite.Get(), &process))
         return EXIT_ANALYSER_NOT_STARTED;
     ScopedHandle analyserProcess(process.hProcess);
     ScopedHandle analyserThread(process.hThread);
+    PutAnalyserInJob(analyserJob.Get(), process);
     // From here on only the analyser holds the write ends, so each pipe ends
     // when the analyser closes it or ends.
     errorWrite.Close();

@@ -9,21 +9,21 @@
 
 void SendTrackStart()
 {
-    SendMessageA(g_monitorWindow, LINK_TRACK_START, 0, 0);
+    SendToMonitor(g_monitorWindow, LINK_TRACK_START, 0, 0);
 }
 
 void RelayProgress(const char* line)
 {
     if (IsProgressLine(line))
-        SendMessageA(g_monitorWindow, LINK_PROGRESS, 0, static_cast<LPARAM>(ExtractDigits(line)));
+        SendToMonitor(g_monitorWindow, LINK_PROGRESS, 0, static_cast<LPARAM>(ExtractDigits(line)));
 }
 
 void SendReportLine(const char* line)
 {
     // The platform copies the text into the monitor's process; the length in
     // bytes is an upper bound on its length in UTF-16 units there.
-    SendMessageA(g_mailboxWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line));
-    SendMessageA(g_monitorWindow, LINK_LINE_READY, 0, static_cast<LPARAM>(std::strlen(line)));
+    SendTextToMonitor(g_mailboxWindow, line);
+    SendToMonitor(g_monitorWindow, LINK_LINE_READY, 0, static_cast<LPARAM>(std::strlen(line)));
 }
 
 bool DetectVerdict(const char* line)
@@ -44,11 +44,11 @@ void SendOwnReportLine(const wchar_t* line)
 {
     // The monitor takes the announced length as a bound on the units to
     // read from the mailbox, as it does for the analyser's lines.
-    SendMessageW(g_mailboxWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line));
-    SendMessageA(g_monitorWindow, LINK_LINE_READY, 0, static_cast<LPARAM>(std::wcslen(line)));
+    SendWideTextToMonitor(g_mailboxWindow, line);
+    SendToMonitor(g_monitorWindow, LINK_LINE_READY, 0, static_cast<LPARAM>(std::wcslen(line)));
 }
 
 void SendVerdict(int kind, long probability)
 {
-    SendMessageA(g_monitorWindow, LINK_VERDICT, static_cast<WPARAM>(kind), static_cast<LPARAM>(probability));
+    SendToMonitor(g_monitorWindow, LINK_VERDICT, static_cast<WPARAM>(kind), static_cast<LPARAM>(probability));
 }

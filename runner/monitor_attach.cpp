@@ -1,6 +1,7 @@
 // Making sure the monitor runs and getting hold of its mailbox.
 #include "monitor_link.h"
 
+#include "own_folder.h"
 #include "link/link.h"
 
 HWND g_monitorWindow = nullptr;
@@ -19,23 +20,53 @@ HWND FindMonitorWindow()
     return FindWindowA(LINK_MONITOR_CLASS_A, nullptr);
 }
 
+bool StartMonitorProcess(DWORD flags, const wchar_t* folder, PROCESS_INFORMATION* process)
+{
+    // By bare name, so the monitor is looked for beside the runner first.
+    wchar_t commandLine[] = LINK_MONITOR_EXE_W;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    // Standard handles given as none, so that nothing of the converter's
+    // reaches the monitor even where the platform would pass the standard
+    // handles on without inheritance.
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    return CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, flags, nullptr, folder, &startup,
+                          process) != FALSE;
+}
+
 } // namespace
+
+// The monitor lives on after this runner, for the whole conversion and
+// beyond, so it must take nothing of the runner's with it: no inherited
+// handle (a converter that reads the runner's output to its end would wait
+// for the monitor to close), not the runner's working folder (the
+// converter's destination, which could not be renamed meanwhile), and not
+// the job the converter may have put the runner in (ending that job would
+// end the monitor). A job that forbids leaving it refuses the start; the
+// monitor then starts inside it.
+DWORD StartMonitorDetached()
+{
+    // A working folder must be shorter than MAX_PATH; past that the monitor
+    // sets its own folder itself at start-up.
+    wchar_t folder[MAX_PATH];
+    const wchar_t* workingFolder = GetRunnerFolder(folder, MAX_PATH) ? folder : nullptr;
+    PROCESS_INFORMATION process = {};
+    if (!StartMonitorProcess(CREATE_BREAKAWAY_FROM_JOB, workingFolder, &process))
+    {
+        DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED || !StartMonitorProcess(0, workingFolder, &process))
+            return error == ERROR_ACCESS_DENIED ? GetLastError() : error;
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return 0;
+}
 
 DWORD EnsureMonitor()
 {
     if (FindMonitorWindow() != nullptr)
         return 0;
-
-    // By bare name, so the monitor is looked for beside the runner first.
-    char commandLine[] = LINK_MONITOR_EXE_A;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        return GetLastError();
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return 0;
+    return StartMonitorDetached();
 }
 
 bool WaitForMonitor()
@@ -46,7 +77,7 @@ bool WaitForMonitor()
         if (monitor != nullptr)
         {
             g_monitorWindow = monitor;
-            g_mailboxWindow = reinterpret_cast<HWND>(SendMessageA(monitor, LINK_GET_MAILBOX, 0, 0));
+            g_mailboxWindow = reinterpret_cast<HWND>(SendToMonitor(monitor, LINK_GET_MAILBOX, 0, 0));
             return true;
         }
         Sleep(MONITOR_LOOK_PAUSE_MS);

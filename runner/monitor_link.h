@@ -12,9 +12,26 @@ extern HWND g_mailboxWindow;
 // the platform's error code of the failed start.
 DWORD EnsureMonitor();
 
+// Starts the monitor by its bare name with nothing of the runner's: no
+// inherited handles, the runner's own folder as working folder, outside the
+// runner's job where the job allows it. Returns 0 or the platform's error.
+DWORD StartMonitorDetached();
+
 // Looks for the monitor's window up to 11 times, a second apart, and asks it
 // for the mailbox control. False when the window never appeared.
 bool WaitForMonitor();
+
+// link_sender.cpp: every message to the monitor goes through these. Each
+// waits for the monitor's answer as long as the monitor's thread goes on
+// taking messages, however long it is busy. Once the system sees that thread
+// hung, the send gives up and returns 0, and so does every later send of the
+// run at once: the run goes on without the monitor.
+LRESULT SendToMonitor(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_SETTEXT with a copy of the text, which stays valid however the send ends.
+void SendTextToMonitor(HWND window, const char* text);
+// The same in UTF-16, for texts that must arrive whole whatever the code
+// page; a text of more than 1999 units arrives cut.
+void SendWideTextToMonitor(HWND window, const wchar_t* text);
 
 void SendTrackStart();
 

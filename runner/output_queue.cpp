@@ -1,17 +1,62 @@
 // See output_queue.h.
+//
+// The lock is only ever held through ExclusiveLock, so that no path, an
+// allocation that fails included, can leave it held.
 #include "output_queue.h"
 
 #include <new>
 
 namespace {
 
-void PushChunk(OutputQueue* queue, const char* bytes, DWORD count, bool end)
+class ExclusiveLock
 {
-    AcquireSRWLockExclusive(&queue->lock);
-    if (count > 0)
-        queue->chunks.emplace_back(bytes, count);
-    queue->ended = queue->ended || end;
-    ReleaseSRWLockExclusive(&queue->lock);
+public:
+    explicit ExclusiveLock(SRWLOCK* lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
+    ~ExclusiveLock() { ReleaseSRWLockExclusive(lock_); }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+private:
+    SRWLOCK* lock_;
+};
+
+// Holds what fits under the bound and counts the rest as dropped. Once
+// anything has been dropped, everything after it is dropped too, so that the
+// relayed output is an unbroken beginning of the analyser's.
+void HoldOrDrop(OutputQueue* queue, const char* bytes, DWORD count)
+{
+    std::size_t kept = 0;
+    if (queue->dropped == 0)
+    {
+        std::size_t room = OUTPUT_HELD_MAX - queue->held.size();
+        kept = count < room ? count : room;
+        try
+        {
+            queue->held.append(bytes, kept);
+        }
+        catch (const std::bad_alloc&)
+        {
+            kept = 0;
+        }
+    }
+    queue->dropped += count - kept;
+}
+
+void PushChunk(OutputQueue* queue, const char* bytes, DWORD count)
+{
+    {
+        ExclusiveLock locked(&queue->lock);
+        HoldOrDrop(queue, bytes, count);
+    }
+    WakeAllConditionVariable(&queue->changed);
+}
+
+void EndQueue(OutputQueue* queue)
+{
+    {
+        ExclusiveLock locked(&queue->lock);
+        queue->ended = true;
+    }
     WakeAllConditionVariable(&queue->changed);
 }
 
@@ -20,17 +65,12 @@ DWORD WINAPI ReadOutputPipe(void* parameter)
     OutputQueue* queue = static_cast<OutputQueue*>(parameter);
     char buffer[PIPE_READ_SIZE];
     DWORD count = 0;
-    try
+    while (ReadFile(queue->pipe, buffer, sizeof buffer, &count, nullptr))
     {
-        while (ReadFile(queue->pipe, buffer, sizeof buffer, &count, nullptr))
-            PushChunk(queue, buffer, count, false);
+        if (count > 0)
+            PushChunk(queue, buffer, count);
     }
-    catch (const std::bad_alloc&)
-    {
-        // Out of memory: end the stream here rather than let the exception
-        // cross the thread's entry.
-    }
-    PushChunk(queue, nullptr, 0, true);
+    EndQueue(queue);
     return 0;
 }
 
@@ -39,6 +79,7 @@ DWORD WINAPI ReadOutputPipe(void* parameter)
 bool StartOutputQueue(OutputQueue* queue, HANDLE pipe)
 {
     queue->pipe = pipe;
+    queue->dropped = 0;
     queue->ended = false;
     InitializeSRWLock(&queue->lock);
     InitializeConditionVariable(&queue->changed);
@@ -48,22 +89,20 @@ bool StartOutputQueue(OutputQueue* queue, HANDLE pipe)
 
 bool TakeOutputChunk(OutputQueue* queue, std::string* chunk)
 {
-    AcquireSRWLockExclusive(&queue->lock);
-    while (queue->chunks.empty() && !queue->ended)
+    chunk->clear();
+    ExclusiveLock locked(&queue->lock);
+    while (queue->held.empty() && !queue->ended)
         SleepConditionVariableSRW(&queue->changed, &queue->lock, INFINITE, 0);
-    bool taken = !queue->chunks.empty();
-    if (taken)
-    {
-        chunk->swap(queue->chunks.front());
-        queue->chunks.pop_front();
-    }
-    ReleaseSRWLockExclusive(&queue->lock);
-    return taken;
+    // Swapping hands the whole of what is held over without copying and
+    // without allocating.
+    chunk->swap(queue->held);
+    return !chunk->empty();
 }
 
-void FinishOutputQueue(OutputQueue* queue)
+unsigned long long FinishOutputQueue(OutputQueue* queue)
 {
     WaitForSingleObject(queue->thread, INFINITE);
     CloseHandle(queue->thread);
     queue->thread = nullptr;
+    return queue->dropped;
 }

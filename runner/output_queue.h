@@ -2,11 +2,14 @@
 // is still reading standard error, and holds what it read until the run asks
 // for it. Without it, an analyser that fills its output pipe before it closes
 // standard error would block for ever.
+//
+// What is held is bounded: once OUTPUT_HELD_MAX bytes wait to be taken, or
+// memory runs out, the rest of the output is still read, so that the
+// analyser never blocks, but dropped, and only counted.
 #pragma once
 
 #include <windows.h>
 
-#include <deque>
 #include <string>
 
 // Pipes are read in pieces of at most this many bytes.
@@ -15,13 +18,20 @@ enum : DWORD
     PIPE_READ_SIZE = 80,
 };
 
+enum : std::size_t
+{
+    // Far above any real report, which is a few kilobytes.
+    OUTPUT_HELD_MAX = 4 * 1024 * 1024,
+};
+
 struct OutputQueue
 {
     HANDLE pipe;
     HANDLE thread;
     SRWLOCK lock;
     CONDITION_VARIABLE changed;
-    std::deque<std::string> chunks;
+    std::string held; // read and not yet taken, in order
+    unsigned long long dropped;
     bool ended;
 };
 
@@ -29,9 +39,10 @@ struct OutputQueue
 // started; the caller then reads the pipe itself.
 bool StartOutputQueue(OutputQueue* queue, HANDLE pipe);
 
-// Waits for the next chunk in the order read. False once the pipe has ended
-// and every chunk has been taken.
+// Waits for what was read since the last call, in the order read. False once
+// the pipe has ended and everything held has been taken.
 bool TakeOutputChunk(OutputQueue* queue, std::string* chunk);
 
-// Waits for the reading thread to end.
-void FinishOutputQueue(OutputQueue* queue);
+// Waits for the reading thread to end; returns how many bytes of output were
+// dropped.
+unsigned long long FinishOutputQueue(OutputQueue* queue);

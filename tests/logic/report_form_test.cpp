@@ -1,10 +1,13 @@
 // Which files count as report files, and so may be deleted at exit.
+#include "analyser_output.h"
+#include "line_splitter.h"
 #include "report_form.h"
 
 #include "common/case_name.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -58,3 +61,24 @@ TEST_P(ReportFormTest, RecognisesTheRunnersForm)
 INSTANTIATE_TEST_SUITE_P(Cases, ReportFormTest, testing::ValuesIn(FORM_CASES), LabelName());
 
 } // namespace
+
+// What the runner writes for an analyser's lines is what the monitor accepts:
+// the two sides agree on the form, line by line, the longest line included.
+TEST(ReportFormAgreement, RunnersLinesAreRecognised)
+{
+    const std::string lines[] = {"", "Report", "caf\xE9 au lait", std::string(STDOUT_LINE_MAX, 'x')};
+    ReportFormCheck check;
+    StartReportFormCheck(&check);
+    std::string file;
+    for (const std::string& text : lines)
+    {
+        char line[LINK_TEXT_CAPACITY];
+        std::strcpy(line, text.c_str());
+        IndentLine(line);
+        AppendLineEnd(line);
+        FeedReportFormCheck(&check, line, std::strlen(line));
+        file += line;
+    }
+    EXPECT_TRUE(FinishReportFormCheck(&check));
+    EXPECT_EQ(file.substr(0, 12), "          \r\n");
+}

@@ -5,7 +5,9 @@
 // the sender's call has returned. Its first line is "START <pid>".
 //
 // "monitor-config.txt" beside the exe may say "window-delay MS" (create the
-// window that much later) or "no-window" (never create it).
+// window that much later), "no-window" (never create it) or
+// "track-start-delay MS" (take that long over each LINK_TRACK_START, without
+// taking any message meanwhile, as a busy or hung monitor does).
 #include "link/link.h"
 
 #include <windows.h>
@@ -18,6 +20,7 @@ namespace {
 
 HANDLE g_record = INVALID_HANDLE_VALUE;
 HWND g_mailbox = nullptr;
+DWORD g_trackStartDelayMs = 0;
 
 std::wstring BesideExe(const wchar_t* name)
 {
@@ -101,6 +104,7 @@ LRESULT CALLBACK RecorderWindowProc(HWND window, UINT message, WPARAM wParam, LP
         return 0;
     case LINK_TRACK_START:
         RecordMessage("TRACK_START", wParam, lParam);
+        Sleep(g_trackStartDelayMs);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -135,6 +139,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         Sleep(30000);
         return 0;
     }
+    if (config.rfind("track-start-delay ", 0) == 0)
+        g_trackStartDelayMs = static_cast<DWORD>(std::atol(config.c_str() + 18));
     if (config.rfind("window-delay ", 0) == 0)
         Sleep(static_cast<DWORD>(std::atol(config.c_str() + 13)));
 

@@ -14,6 +14,10 @@
 //   argc              write "Arguments: " and the number of arguments
 //   title             write "Monitor title: " and the monitor's window title
 //   title-utf8        the same, from the UTF-16 title, in UTF-8
+//   pid FILE          write the analyser's process id into FILE
+//   holds VALUE NAME  write "Holds VALUE: yes" when the handle VALUE (decimal)
+//                     of this process is the named event NAME, ": no" when
+//                     it is not, ": unknown" when that cannot be told
 //   sleep MS          pause
 //   close err|out     close that stream
 //   exit CODE         end with that code
@@ -143,6 +147,24 @@ bool IsOwnAnalyser()
     return name != nullptr && lstrcmpiW(name + 1, L"TrellvaneA.exe") == 0;
 }
 
+// Whether the handle "VALUE NAME" names stands for the named event NAME.
+std::string HoldsEvent(const std::string& rest)
+{
+    std::size_t split = rest.find(' ');
+    if (split == std::string::npos)
+        return "unknown";
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(std::atoll(rest.substr(0, split).c_str())));
+    typedef BOOL(WINAPI * CompareHandles)(HANDLE, HANDLE);
+    CompareHandles compare = reinterpret_cast<CompareHandles>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernelbase.dll"), "CompareObjectHandles")));
+    HANDLE own = OpenEventA(SYNCHRONIZE, FALSE, rest.substr(split + 1).c_str());
+    if (compare == nullptr || own == nullptr)
+        return "unknown";
+    bool same = compare(own, handle) != FALSE;
+    CloseHandle(own);
+    return same ? "yes" : "no";
+}
+
 void CloseStream(HANDLE* stream)
 {
     if (*stream != nullptr)
@@ -194,6 +216,17 @@ bool RunDirective(const std::string& line, const std::string& source, int* exitC
         GetWindowTextW(FindWindowW(L"TRELLVANEG", nullptr), title, 1000);
         Write(g_output, "Monitor title: " + Utf8(title) + "\r\n");
     }
+    else if (verb == "pid")
+    {
+        FILE* file = std::fopen(rest.c_str(), "wb");
+        if (file != nullptr)
+        {
+            std::fprintf(file, "%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+            std::fclose(file);
+        }
+    }
+    else if (verb == "holds")
+        Write(g_output, "Holds " + rest.substr(0, rest.find(' ')) + ": " + HoldsEvent(rest) + "\r\n");
     else if (verb == "sleep")
         Sleep(static_cast<DWORD>(std::atol(rest.c_str())));
     else if (verb == "close")

@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -111,6 +112,35 @@ TEST_F(MonitorShellTest, LayoutStacksStatusBarOverTableOverLog)
     EXPECT_EQ(GetWindow(g_statusBar, GW_HWNDFIRST), g_statusBar);
     EXPECT_EQ(GetWindow(g_statusBar, GW_HWNDNEXT), g_resultsTable);
     EXPECT_EQ(GetWindow(g_resultsTable, GW_HWNDNEXT), g_logView);
+}
+
+// Gives the item the state it has while the user's pointer rests on it.
+void SetMenuItemStateBits(UINT commandId, UINT state)
+{
+    MENUITEMINFOW item = {};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_STATE;
+    item.fState = state;
+    SetMenuItemInfoW(GetMenu(g_mainWindow), commandId, FALSE, &item);
+}
+
+TEST_F(MonitorShellTest, HighlightedItemStillCountsAsChecked)
+{
+    SetMenuItemStateBits(IDM_FULL_PATH, MFS_CHECKED | MFS_HILITE);
+    ASSERT_EQ(QueryMenuState(IDM_FULL_PATH), static_cast<UINT>(MF_CHECKED | MF_HILITE));
+    std::wcscpy(g_currentTrackPath, L"C:\\out\\highlighted.txt");
+    int row = static_cast<int>(SendMessageW(g_resultsTable, LVM_GETITEMCOUNT, 0, 0));
+
+    OnVerdict(VERDICT_CDDA, 97);
+
+    wchar_t name[MONITOR_TEXT_CAPACITY] = L"";
+    ReadResultCell(row, 1, name, MONITOR_TEXT_CAPACITY);
+    EXPECT_STREQ(name, L"C:\\out\\highlighted.txt");
+
+    // Choosing it then takes the check mark away, as without the highlight.
+    OnCommand(IDM_FULL_PATH);
+    EXPECT_EQ(QueryMenuState(IDM_FULL_PATH) & MF_CHECKED, 0u);
+    SetMenuItemStateBits(IDM_FULL_PATH, MFS_UNCHECKED);
 }
 
 } // namespace

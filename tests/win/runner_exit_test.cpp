@@ -41,6 +41,12 @@ const ExitCase EXIT_CASES[] = {
     {"monitor window late", WITH_RECORDING_MONITOR | WITH_ANALYSER, "window-delay 3000", TRACK, 0,
      "GET_MAILBOX,TRACK_START,PROGRESS,LINE_READY,VERDICT", 3000, 60000},
     {"monitor window never", WITH_RECORDING_MONITOR | WITH_ANALYSER, "no-window", TRACK, 1, "", 11000, 60000},
+    // A monitor that is slow over a message is waited for; one that stops
+    // taking messages is left, and the track still ends well.
+    {"monitor busy", WITH_RECORDING_MONITOR | WITH_ANALYSER, "track-start-delay 3000", TRACK, 0,
+     "GET_MAILBOX,TRACK_START,PROGRESS,LINE_READY,VERDICT", 3000, 60000},
+    {"monitor hung", WITH_RECORDING_MONITOR | WITH_ANALYSER, "track-start-delay 90000", TRACK, 0,
+     "GET_MAILBOX,TRACK_START", 5000, 30000},
 };
 
 class RunnerExitTest : public RunnerTest, public testing::WithParamInterface<ExitCase>
@@ -92,6 +98,11 @@ TEST_P(RunnerExitTest, EndsWithItsExitCode)
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(MessageKinds(LinkMessages()), c.record);
     EXPECT_EQ(FileExists(Report()), c.exitCode == 0);
+    if (c.exitCode == 0)
+    {
+        EXPECT_NE(ReadBytes(Report()).find("          This track looks like CDDA with probability 97%\r\n"),
+                  std::string::npos);
+    }
     EXPECT_GE(result.elapsedMs, c.minMs);
     EXPECT_LE(result.elapsedMs, c.maxMs);
 }

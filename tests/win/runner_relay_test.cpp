@@ -156,6 +156,39 @@ TEST_F(RunnerTest, MegabyteOfOutputBeforeStandardErrorEndsDoesNotBlock)
     EXPECT_EQ(ReadBytes(Report()).size(), lineCount * (10 + line.size() + 2) + 10 + 47 + 2);
 }
 
+TEST_F(RunnerTest, OutputPastTheBoundIsDroppedAndSaidSo)
+{
+    // More than the runner holds (4 MiB), all written while standard error is
+    // still open, so that none of it can be relayed yet.
+    const std::size_t bound = 4 * 1024 * 1024;
+    const int lineCount = 4600;
+    const std::string line(950, 'b');
+    const std::string verdict = "This track looks like CDDA with probability 97%";
+    PrepareTrack("err analysis 10%\\r\\n\n"
+                 "outrep " + std::to_string(lineCount) + " " + line + "\\r\\n\n"
+                 "close err\n"
+                 "out " + verdict + "\\r\\n\n");
+
+    // Over 4,000 lines reach the monitor: slow on a loaded machine.
+    ProcessResult result = RunRunner(folder_, TrackArguments(), 170000);
+
+    ASSERT_TRUE(result.finished);
+    ASSERT_EQ(result.exitCode, 0u);
+    // The first 4 MiB are relayed: the lines that lie wholly in them.
+    const std::size_t written = lineCount * (line.size() + 2) + verdict.size() + 2;
+    const std::size_t relayedLines = bound / (line.size() + 2);
+    Lines messages = LinkMessages();
+    ASSERT_EQ(messages.size(), 2u + 1u + relayedLines + 1u + 1u);
+    EXPECT_EQ(messages[3], LineReady(line));
+    EXPECT_EQ(messages[2 + relayedLines], LineReady(line));
+    const std::string note = "TrellvaneP: more than " + std::to_string(bound) +
+                             " bytes of the analyser's output waited to be relayed; the last " +
+                             std::to_string(written - bound) + " bytes were dropped and are not in the report file.";
+    EXPECT_EQ(messages[3 + relayedLines], "LINE_READY 0 " + std::to_string(note.size()) + " |" + note + "|");
+    EXPECT_EQ(messages.back(), "VERDICT 4 0") << "the verdict line was dropped with the rest";
+    EXPECT_EQ(ReadBytes(Report()), ReportOf(Lines(relayedLines, line)));
+}
+
 // Splits a record into runs, each from GET_MAILBOX to its VERDICT.
 std::vector<Lines> SplitIntoRuns(const Lines& messages)
 {
