@@ -6,15 +6,22 @@
 
 #include <cstring>
 
-void SendTrackStart()
+void SendTrackName(const wchar_t* destinationPath)
 {
-    SendMessageA(g_monitorWindow, LINK_TRACK_START, 0, 0);
+    // Wide, so that the path reaches the monitor whole whatever the code page.
+    SendMessageW(g_mailboxWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(destinationPath));
+    SendMessageA(g_monitorWindow, LINK_TRACK_START, LINK_TRACK_NAMED, 0);
+}
+
+void SendProgress(long percent)
+{
+    SendMessageA(g_monitorWindow, LINK_PROGRESS, 0, static_cast<LPARAM>(percent));
 }
 
 void RelayProgress(const char* line)
 {
     if (IsProgressLine(line))
-        SendMessageA(g_monitorWindow, LINK_PROGRESS, 0, static_cast<LPARAM>(ExtractDigits(line)));
+        SendProgress(ExtractDigits(line));
 }
 
 void SendReportLine(const char* line)

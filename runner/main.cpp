@@ -5,7 +5,7 @@
 #include "analyser_run.h"
 #include "arguments.h"
 #include "monitor_link.h"
-#include "run_lock.h"
+#include "named_lock.h"
 
 #include <windows.h>
 
@@ -20,6 +20,20 @@ enum : DWORD
     MONITOR_START_PAUSE_MS = 100,
 };
 
+// Finds or starts the monitor and waits for its window, one runner at a
+// time, so that runners started together start one monitor between them.
+// The analyser's pipes are made only after this: the monitor is started
+// with inheritance on and must never hold a copy of a pipe's write end.
+bool AttachMonitor()
+{
+    NamedLock attach(ATTACH_LOCK_NAME);
+    attach.Acquire(INFINITE);
+    if (EnsureMonitor() != 0)
+        return false;
+    Sleep(MONITOR_START_PAUSE_MS);
+    return WaitForMonitor();
+}
+
 } // namespace
 
 int main(int argumentCount, char** arguments)
@@ -30,11 +44,7 @@ int main(int argumentCount, char** arguments)
     if (!ParseArguments(argumentCount, arguments, &parsed))
         return EXIT_FAILED;
 
-    RunLock lock;
-    if (EnsureMonitor() != 0)
-        return EXIT_FAILED;
-    Sleep(MONITOR_START_PAUSE_MS);
-    if (!WaitForMonitor())
+    if (!AttachMonitor())
         return EXIT_FAILED;
     return RunAnalyser(parsed.analyserCommandLine, parsed.destinationPath);
 }

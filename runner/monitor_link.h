@@ -16,7 +16,12 @@ DWORD EnsureMonitor();
 // for the mailbox control. False when the window never appeared.
 bool WaitForMonitor();
 
-void SendTrackStart();
+// Puts the track's destination path into the mailbox and sends
+// LINK_TRACK_START with LINK_TRACK_NAMED, so that the monitor names the
+// track after this run and not after whatever the converter's dialog shows.
+void SendTrackName(const wchar_t* destinationPath);
+
+void SendProgress(long percent);
 
 // Sends LINK_PROGRESS when a standard-error line is a progress line.
 void RelayProgress(const char* line);

@@ -61,6 +61,20 @@ bool TakeOutputChunk(OutputQueue* queue, std::string* chunk)
     return taken;
 }
 
+bool PollOutputChunk(OutputQueue* queue, std::string* chunk, bool* ended)
+{
+    AcquireSRWLockExclusive(&queue->lock);
+    bool taken = !queue->chunks.empty();
+    if (taken)
+    {
+        chunk->swap(queue->chunks.front());
+        queue->chunks.pop_front();
+    }
+    *ended = !taken && queue->ended;
+    ReleaseSRWLockExclusive(&queue->lock);
+    return taken;
+}
+
 void FinishOutputQueue(OutputQueue* queue)
 {
     WaitForSingleObject(queue->thread, INFINITE);

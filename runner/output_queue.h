@@ -33,5 +33,9 @@ bool StartOutputQueue(OutputQueue* queue, HANDLE pipe);
 // and every chunk has been taken.
 bool TakeOutputChunk(OutputQueue* queue, std::string* chunk);
 
+// Takes the next chunk if one is there, without waiting; false when there is
+// none. Sets `ended` once the pipe has ended and every chunk has been taken.
+bool PollOutputChunk(OutputQueue* queue, std::string* chunk, bool* ended);
+
 // Waits for the reading thread to end.
 void FinishOutputQueue(OutputQueue* queue);

@@ -12,6 +12,8 @@
 //   args              write "Command line: " and the command line received
 //   title             write "Monitor title: " and the monitor's window title
 //   sleep MS          pause
+//   cpu MS            compute until this process has used MS of processor
+//                     time, as a real analysis does
 //   close err|out     close that stream
 //   exit CODE         end with that code
 //
@@ -107,6 +109,30 @@ void WriteReport(const std::string& kind, int probability, const std::string& so
     Write(g_output, report);
 }
 
+// Processor time this process has used, in milliseconds.
+ULONGLONG ProcessorMs()
+{
+    FILETIME created, ended, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+    ULARGE_INTEGER k, u;
+    k.LowPart = kernel.dwLowDateTime;
+    k.HighPart = kernel.dwHighDateTime;
+    u.LowPart = user.dwLowDateTime;
+    u.HighPart = user.dwHighDateTime;
+    return (k.QuadPart + u.QuadPart) / 10000;
+}
+
+void Compute(ULONGLONG milliseconds)
+{
+    ULONGLONG until = ProcessorMs() + milliseconds;
+    volatile unsigned sum = 0;
+    while (ProcessorMs() < until)
+    {
+        for (unsigned i = 0; i < 1000000; ++i)
+            sum = sum * 31 + i;
+    }
+}
+
 void CloseStream(HANDLE* stream)
 {
     if (*stream != nullptr)
@@ -150,6 +176,8 @@ bool RunDirective(const std::string& line, const std::string& source, int* exitC
     }
     else if (verb == "sleep")
         Sleep(static_cast<DWORD>(std::atol(rest.c_str())));
+    else if (verb == "cpu")
+        Compute(static_cast<ULONGLONG>(std::atol(rest.c_str())));
     else if (verb == "close")
         CloseStream(rest == "err" ? &g_error : &g_output);
     else if (verb == "exit")
