@@ -30,6 +30,10 @@ bool AttachMonitor()
     attach.Acquire(INFINITE);
     if (EnsureMonitor() != 0)
         return false;
+    // Once the window is there nobody can start a second monitor: the next
+    // runner need not wait through this one's pause.
+    if (MonitorWindowExists())
+        attach.Release();
     Sleep(MONITOR_START_PAUSE_MS);
     return WaitForMonitor();
 }

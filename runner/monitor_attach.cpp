@@ -21,6 +21,11 @@ HWND FindMonitorWindow()
 
 } // namespace
 
+bool MonitorWindowExists()
+{
+    return FindMonitorWindow() != nullptr;
+}
+
 DWORD EnsureMonitor()
 {
     if (FindMonitorWindow() != nullptr)

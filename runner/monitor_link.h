@@ -12,6 +12,8 @@ extern HWND g_mailboxWindow;
 // the platform's error code of the failed start.
 DWORD EnsureMonitor();
 
+bool MonitorWindowExists();
+
 // Looks for the monitor's window up to 11 times, a second apart, and asks it
 // for the mailbox control. False when the window never appeared.
 bool WaitForMonitor();

@@ -5,8 +5,7 @@ NamedLock::NamedLock(const char* name) : mutex_(CreateMutexA(nullptr, FALSE, nam
 
 NamedLock::~NamedLock()
 {
-    if (owned_)
-        ReleaseMutex(mutex_);
+    Release();
     if (mutex_ != nullptr)
         CloseHandle(mutex_);
 }
@@ -19,4 +18,11 @@ bool NamedLock::Acquire(DWORD timeoutMs)
     DWORD waited = WaitForSingleObject(mutex_, timeoutMs);
     owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
     return owned_;
+}
+
+void NamedLock::Release()
+{
+    if (owned_)
+        ReleaseMutex(mutex_);
+    owned_ = false;
 }

@@ -25,6 +25,8 @@ public:
     // Waits up to `timeoutMs` for the lock; true once it is held. A lock
     // that could not be made guards nothing and counts as held at once.
     bool Acquire(DWORD timeoutMs);
+    // Lets the next runner in before this one ends.
+    void Release();
 
 private:
     HANDLE mutex_;
