@@ -59,11 +59,11 @@ HANDLE CreateReportFile(const char* destinationPath)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// How long a run waits for the link before it gives up relaying: long
-// enough for the run ahead of it to analyse even a whole disc image at the
-// analyser's slowest setting, short enough that a run hung while it holds
-// the link cannot stop the conversion for ever. A test build sets a shorter
-// limit.
+// How long a run waits for the link before it gives up relaying. The run
+// ahead of it holds the link for as long as its own analysis takes, so the
+// limit is far above any one track's analysis, a whole disc image in one file
+// included; yet a run hung while it holds the link stops each waiting track
+// for this long only, not for ever. A test build sets a shorter limit.
 #ifndef RUNNER_LINK_WAIT_LIMIT_MS
 #define RUNNER_LINK_WAIT_LIMIT_MS (30 * 60 * 1000)
 #endif
