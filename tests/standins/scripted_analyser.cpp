@@ -122,13 +122,16 @@ ULONGLONG ProcessorMs()
     return (k.QuadPart + u.QuadPart) / 10000;
 }
 
+// The clock is read only every few tens of milliseconds of work: under Wine
+// each reading is a call to the Wine server, which all processes share, and
+// frequent calls would tie analysers that run side by side to each other.
 void Compute(ULONGLONG milliseconds)
 {
     ULONGLONG until = ProcessorMs() + milliseconds;
     volatile unsigned sum = 0;
     while (ProcessorMs() < until)
     {
-        for (unsigned i = 0; i < 1000000; ++i)
+        for (unsigned i = 0; i < 20000000; ++i)
             sum = sum * 31 + i;
     }
 }
