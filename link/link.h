@@ -10,7 +10,17 @@ enum : unsigned
     LINK_GET_MAILBOX = 0x8002, // result: the mailbox control's handle
     LINK_LINE_READY = 0x8003,  // lParam: byte length of the line in the mailbox
     LINK_VERDICT = 0x8004,     // wParam: VERDICT_ kind, lParam: probability
-    LINK_TRACK_START = 0x8005, // the monitor reads the track from the converter
+    LINK_TRACK_START = 0x8005, // wParam: LINK_TRACK_ names where the track's path is
+};
+
+// The wParam of LINK_TRACK_START. With several tracks converted at once the
+// converter's dialog cannot tell which of them a run belongs to, so the
+// runner names its own track: it puts the destination path into the mailbox
+// (as UTF-16, so any path arrives whole) right before the message.
+enum : unsigned
+{
+    LINK_TRACK_UNNAMED = 0, // the monitor reads the path from the converter's dialog
+    LINK_TRACK_NAMED = 1,   // the path is in the mailbox
 };
 
 // Verdict kinds, the wParam of LINK_VERDICT.

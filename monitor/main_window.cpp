@@ -154,7 +154,7 @@ LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         OnVerdict(wParam, lParam);
         return 0;
     case LINK_TRACK_START:
-        OnTrackStart();
+        OnTrackStart(wParam);
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

@@ -48,7 +48,8 @@ HWND LowerOfTwoWindows(HWND first, HWND second);
 
 // track_register.cpp
 int TrackRegisterCount();
-void OnTrackStart();
+// wParam of LINK_TRACK_START: whether the runner put the path in the mailbox.
+void OnTrackStart(WPARAM wParam);
 void RefreshTrackNames();
 // Deletes the registered report files if Delete Files is checked; only the
 // first call does anything.

@@ -1,9 +1,11 @@
-// The register of destination files, one entry per track start at which the
-// converter's dialog gave a path. Entry i goes with row i of the table. It
+// The register of destination files, one entry per track start at which a
+// path was read: from the mailbox, where the runner names its track, or else
+// from the converter's dialog. Entry i goes with row i of the table. It
 // grows with the conversion and is released, deleting the report files if
 // Delete Files is checked, when the monitor ends.
 #include "monitor.h"
 
+#include "link/link.h"
 #include "report_form.h"
 #include "resource.h"
 #include "link/long_path_win.h"
@@ -81,6 +83,13 @@ void DeleteReportFile(const wchar_t* path)
         DeleteFileW(usable);
 }
 
+// The path a runner that names its track put into the mailbox.
+bool ReadMailboxPath(wchar_t* buffer, int capacity)
+{
+    buffer[0] = L'\0';
+    return GetWindowTextW(g_mailbox, buffer, capacity) > 0;
+}
+
 } // namespace
 
 int TrackRegisterCount()
@@ -88,10 +97,14 @@ int TrackRegisterCount()
     return g_entryCount;
 }
 
-void OnTrackStart()
+void OnTrackStart(WPARAM wParam)
 {
+    // A runner that names its track is believed over the dialog, which shows
+    // only one of the tracks under way when several are converted at once.
     wchar_t path[MONITOR_TEXT_CAPACITY];
-    if (!ReadConverterDestination(path, MONITOR_TEXT_CAPACITY))
+    bool read = wParam == LINK_TRACK_NAMED ? ReadMailboxPath(path, MONITOR_TEXT_CAPACITY)
+                                            : ReadConverterDestination(path, MONITOR_TEXT_CAPACITY);
+    if (!read)
         return;
     // Without room for the copy the track start is passed over as a failed
     // read, so that the log, the title and the register stay in step.

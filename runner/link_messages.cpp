@@ -7,15 +7,22 @@
 #include <cstring>
 #include <cwchar>
 
-void SendTrackStart()
+void SendTrackName(const wchar_t* destinationPath)
 {
-    SendToMonitor(g_monitorWindow, LINK_TRACK_START, 0, 0);
+    // Wide, so that the path reaches the monitor whole whatever the code page.
+    SendWideTextToMonitor(g_mailboxWindow, destinationPath);
+    SendToMonitor(g_monitorWindow, LINK_TRACK_START, LINK_TRACK_NAMED, 0);
+}
+
+void SendProgress(long percent)
+{
+    SendToMonitor(g_monitorWindow, LINK_PROGRESS, 0, static_cast<LPARAM>(percent));
 }
 
 void RelayProgress(const char* line)
 {
     if (IsProgressLine(line))
-        SendToMonitor(g_monitorWindow, LINK_PROGRESS, 0, static_cast<LPARAM>(ExtractDigits(line)));
+        SendProgress(ExtractDigits(line));
 }
 
 void SendReportLine(const char* line)

@@ -10,7 +10,7 @@
 #include "analyser_run.h"
 #include "arguments.h"
 #include "monitor_link.h"
-#include "run_lock.h"
+#include "named_lock.h"
 #include "unreadable_source.h"
 
 #include <windows.h>
@@ -26,6 +26,22 @@ enum : DWORD
     MONITOR_START_PAUSE_MS = 100,
 };
 
+// Finds or starts the monitor and waits for its window, one runner at a
+// time, so that runners started together start one monitor between them.
+bool AttachMonitor()
+{
+    NamedLock attach(ATTACH_LOCK_NAME);
+    attach.Acquire(INFINITE);
+    if (EnsureMonitor() != 0)
+        return false;
+    // Once the window is there nobody can start a second monitor: the next
+    // runner need not wait through this one's pause.
+    if (MonitorWindowExists())
+        attach.Release();
+    Sleep(MONITOR_START_PAUSE_MS);
+    return WaitForMonitor();
+}
+
 } // namespace
 
 int wmain(int argumentCount, wchar_t** arguments)
@@ -39,11 +55,7 @@ int wmain(int argumentCount, wchar_t** arguments)
     if (!PrepareAnalyserCommand(parsed, &command))
         return EXIT_FAILED;
 
-    RunLock lock;
-    if (EnsureMonitor() != 0)
-        return EXIT_FAILED;
-    Sleep(MONITOR_START_PAUSE_MS);
-    if (!WaitForMonitor())
+    if (!AttachMonitor())
         return EXIT_FAILED;
     if (!command.sourceReadable)
         return ReportUnreadableSource(parsed.sourcePath, parsed.destinationPath);

@@ -62,6 +62,11 @@ DWORD StartMonitorDetached()
     return 0;
 }
 
+bool MonitorWindowExists()
+{
+    return FindMonitorWindow() != nullptr;
+}
+
 DWORD EnsureMonitor()
 {
     if (FindMonitorWindow() != nullptr)

@@ -17,6 +17,8 @@ DWORD EnsureMonitor();
 // runner's job where the job allows it. Returns 0 or the platform's error.
 DWORD StartMonitorDetached();
 
+bool MonitorWindowExists();
+
 // Looks for the monitor's window up to 11 times, a second apart, and asks it
 // for the mailbox control. False when the window never appeared.
 bool WaitForMonitor();
@@ -33,7 +35,12 @@ void SendTextToMonitor(HWND window, const char* text);
 // page; a text of more than 1999 units arrives cut.
 void SendWideTextToMonitor(HWND window, const wchar_t* text);
 
-void SendTrackStart();
+// Puts the track's destination path into the mailbox and sends
+// LINK_TRACK_START with LINK_TRACK_NAMED, so that the monitor names the
+// track after this run and not after whatever the converter's dialog shows.
+void SendTrackName(const wchar_t* destinationPath);
+
+void SendProgress(long percent);
 
 // Sends LINK_PROGRESS when a standard-error line is a progress line.
 void RelayProgress(const char* line);

@@ -99,6 +99,15 @@ bool TakeOutputChunk(OutputQueue* queue, std::string* chunk)
     return !chunk->empty();
 }
 
+bool PollOutputChunk(OutputQueue* queue, std::string* chunk, bool* ended)
+{
+    chunk->clear();
+    ExclusiveLock locked(&queue->lock);
+    chunk->swap(queue->held);
+    *ended = chunk->empty() && queue->ended;
+    return !chunk->empty();
+}
+
 unsigned long long FinishOutputQueue(OutputQueue* queue)
 {
     WaitForSingleObject(queue->thread, INFINITE);

@@ -43,6 +43,11 @@ bool StartOutputQueue(OutputQueue* queue, HANDLE pipe);
 // the pipe has ended and everything held has been taken.
 bool TakeOutputChunk(OutputQueue* queue, std::string* chunk);
 
+// Takes what was read since the last call if anything was, without waiting;
+// false when nothing was. Sets `ended` once the pipe has ended and everything
+// held has been taken.
+bool PollOutputChunk(OutputQueue* queue, std::string* chunk, bool* ended);
+
 // Waits for the reading thread to end; returns how many bytes of output were
 // dropped.
 unsigned long long FinishOutputQueue(OutputQueue* queue);

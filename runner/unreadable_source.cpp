@@ -10,6 +10,7 @@
 #include "ansi_text.h"
 #include "bounded_text.h"
 #include "monitor_link.h"
+#include "named_lock.h"
 #include "scoped_handle.h"
 #include "link/link.h"
 
@@ -34,14 +35,19 @@ int ReportUnreadableSource(const wchar_t* sourcePath, const wchar_t* destination
     ScopedHandle reportFile(CreateReportFile(destinationPath));
     if (!reportFile.IsValid())
         return EXIT_REPORT_NOT_CREATED;
-    SendTrackStart();
 
     wchar_t line[UNREADABLE_LINE_CAPACITY] = L"";
     AppendBounded(line, UNREADABLE_LINE_CAPACITY, UNREADABLE_LINE_START);
     AppendBounded(line, UNREADABLE_LINE_CAPACITY, sourcePath);
     AppendBounded(line, UNREADABLE_LINE_CAPACITY, L"]");
-    SendOwnReportLine(line);
-    SendVerdict(VERDICT_UNQUALIFIED, 0);
+    // One run at a time on the link, as for an analysed track.
+    NamedLock link(LINK_LOCK_NAME);
+    if (link.Acquire(LINK_WAIT_LIMIT_MS))
+    {
+        SendTrackName(destinationPath);
+        SendOwnReportLine(line);
+        SendVerdict(VERDICT_UNQUALIFIED, 0);
+    }
 
     // The report file holds ANSI text like every other report; a character
     // the code page lacks shows as its default character there, while the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the 64-bit programs and runs the benchmarks under Wine on a virtual
-# display: the runner's added time per track, and the log's cost per line
-# through the real link. "bench.sh overhead" or "bench.sh log" runs one.
+# display: the runner's added time per track, the log's cost per line
+# through the real link, and the speed-up of converting with two threads.
+# "bench.sh overhead", "bench.sh log" or "bench.sh parallel" runs one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,4 +20,10 @@ if [ "$which" = all ] || [ "$which" = overhead ]; then
 fi
 if [ "$which" = all ] || [ "$which" = log ]; then
     "$WINE_LOADER" "$root/build/win64/bin/log_append_bench.exe"
+fi
+if [ "$which" = all ] || [ "$which" = parallel ]; then
+    # The speed-up depends on idle cores: show how busy the machine was.
+    echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+    "$WINE_LOADER" "$root/build/win64/bin/parallel_bench.exe"
+    echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 fi

@@ -1,6 +1,7 @@
 // A stand-in for TrellvaneG.exe that records, in order, every link message it
 // receives, with its parameters and, at each LINK_LINE_READY, the text in its
-// mailbox. Each message is one line of "monitor-record.txt" beside the exe,
+// mailbox, and at a LINK_TRACK_START that names its track, the path there.
+// Each message is one line of "monitor-record.txt" beside the exe,
 // written before the message returns, so the record is complete as soon as
 // the sender's call has returned. Its first line is "START <pid>".
 //
@@ -103,7 +104,8 @@ LRESULT CALLBACK RecorderWindowProc(HWND window, UINT message, WPARAM wParam, LP
         RecordMessage("VERDICT", wParam, lParam);
         return 0;
     case LINK_TRACK_START:
-        RecordMessage("TRACK_START", wParam, lParam);
+        RecordMessage("TRACK_START", wParam, lParam,
+                      wParam == LINK_TRACK_NAMED ? "|" + EscapeText(MailboxText()) + "|" : std::string());
         Sleep(g_trackStartDelayMs);
         return 0;
     case WM_DESTROY:

@@ -19,6 +19,8 @@
 //                     of this process is the named event NAME, ": no" when
 //                     it is not, ": unknown" when that cannot be told
 //   sleep MS          pause
+//   cpu MS            compute until this process has used MS of processor
+//                     time, as a real analysis does
 //   close err|out     close that stream
 //   exit CODE         end with that code
 //
@@ -165,6 +167,33 @@ std::string HoldsEvent(const std::string& rest)
     return same ? "yes" : "no";
 }
 
+// Processor time this process has used, in milliseconds.
+ULONGLONG ProcessorMs()
+{
+    FILETIME created, ended, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+    ULARGE_INTEGER k, u;
+    k.LowPart = kernel.dwLowDateTime;
+    k.HighPart = kernel.dwHighDateTime;
+    u.LowPart = user.dwLowDateTime;
+    u.HighPart = user.dwHighDateTime;
+    return (k.QuadPart + u.QuadPart) / 10000;
+}
+
+// The clock is read only every few tens of milliseconds of work: under Wine
+// each reading is a call to the Wine server, which all processes share, and
+// frequent calls would tie analysers that run side by side to each other.
+void Compute(ULONGLONG milliseconds)
+{
+    ULONGLONG until = ProcessorMs() + milliseconds;
+    volatile unsigned sum = 0;
+    while (ProcessorMs() < until)
+    {
+        for (unsigned i = 0; i < 20000000; ++i)
+            sum = sum * 31 + i;
+    }
+}
+
 void CloseStream(HANDLE* stream)
 {
     if (*stream != nullptr)
@@ -229,6 +258,8 @@ bool RunDirective(const std::string& line, const std::string& source, int* exitC
         Write(g_output, "Holds " + rest.substr(0, rest.find(' ')) + ": " + HoldsEvent(rest) + "\r\n");
     else if (verb == "sleep")
         Sleep(static_cast<DWORD>(std::atol(rest.c_str())));
+    else if (verb == "cpu")
+        Compute(static_cast<ULONGLONG>(std::atol(rest.c_str())));
     else if (verb == "close")
         CloseStream(rest == "err" ? &g_error : &g_output);
     else if (verb == "exit")

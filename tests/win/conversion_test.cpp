@@ -9,6 +9,7 @@
 #include "link/link.h"
 #include "monitor/resource.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,115 @@ TEST_F(ConversionTest, TracksNamedInAnyScriptAreReportedSavedAndDeleted)
     CloseMonitorWindow();
     for (const TrackCase& track : TRACKS_IN_ANY_SCRIPT)
         EXPECT_FALSE(FileExists(Destination(track))) << Utf8(FileName(track));
+}
+
+struct ParallelTrack
+{
+    const char* name;
+    int pauseMs; // between the analyser's writes: the tracks end in another order than they start
+    const char* verdictLine;
+    const wchar_t* type;
+};
+
+const ParallelTrack PARALLEL_TRACKS[] = {
+    {"p1 - Long", 800, "This track looks like CDDA with probability 97%", L"CDDA:  97%"},
+    {"p2 - Short", 0, "This track looks like MPEG with probability 100%", L"MPEG: 100%"},
+    {"p3 - Middle", 400, "Could not qualify the source of this track.", L"unknown"},
+    {"p4 - Brief", 100, "This track looks like CDDA with probability 5%", L"CDDA:   5%"},
+};
+
+std::vector<std::string> ParallelReportLines(const ParallelTrack& track)
+{
+    return {std::string(track.name) + " report", track.verdictLine, std::string(track.name) + " ends"};
+}
+
+std::string ParallelScript(const ParallelTrack& track)
+{
+    std::string pause = "sleep " + std::to_string(track.pauseMs) + "\n";
+    std::string script = "err analysis 10%\\r\\n\n" + pause;
+    for (const std::string& line : ParallelReportLines(track))
+        script += "out " + line + "\\r\\n\n" + pause + "err analysis 50%\\r\\n\n";
+    return script;
+}
+
+BOOL CALLBACK CountMonitorWindow(HWND window, LPARAM count)
+{
+    if (ClassName(window) == LINK_MONITOR_CLASS_W)
+        ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int MonitorWindowCount()
+{
+    int count = 0;
+    EnumWindows(CountMonitorWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// Four runners at once through the converter, each analyser with its own
+// duration and verdict; the converter's dialogs cannot tell them apart.
+TEST_F(ConversionTest, FourTracksAtOnceAreEachNamedAfterTheirOwnRunner)
+{
+    PrepareTrack("", WITH_MONITOR | WITH_ANALYSER | WITH_CONVERTER);
+    CreateDirectoryA(OutputFolder().c_str(), nullptr);
+    std::string arguments = Quoted(JoinPath(folder_, "TrellvaneP.exe")) + " --threads 4";
+    std::vector<std::string> destinations;
+    for (const ParallelTrack& track : PARALLEL_TRACKS)
+    {
+        std::string source = JoinPath(folder_, std::string(track.name) + ".src");
+        WriteBytes(source, ParallelScript(track));
+        destinations.push_back(JoinPath(OutputFolder(), std::string(track.name) + ".txt"));
+        arguments += " " + Quoted(source) + " " + Quoted(destinations.back());
+    }
+    DWORD start = GetTickCount();
+    HANDLE converter = StartProgram(folder_, "StandInConverter.exe", arguments);
+    ProcessResult result = WaitForProgram(converter, start, 90000);
+    CloseHandle(converter);
+    monitor_ = FindWindowA(LINK_MONITOR_CLASS_A, nullptr);
+
+    ASSERT_EQ(result.exitCode, 0u);
+    ASSERT_NE(monitor_, nullptr);
+    EXPECT_EQ(MonitorWindowCount(), 1);
+    HWND table = ResultsTableOf(monitor_);
+    ASSERT_EQ(RowCount(table), 4);
+    std::wstring log = WindowText(LogViewOf(monitor_));
+    std::vector<std::wstring> shortNames;
+    for (int row = 0; row < 4; ++row)
+        shortNames.push_back(CellText(table, row, 1));
+    for (size_t i = 0; i < destinations.size(); ++i)
+    {
+        const ParallelTrack& track = PARALLEL_TRACKS[i];
+        std::wstring name = Wide(std::string(track.name) + ".txt");
+        auto row = std::find(shortNames.begin(), shortNames.end(), name);
+        ASSERT_NE(row, shortNames.end()) << track.name;
+        EXPECT_EQ(std::count(shortNames.begin(), shortNames.end(), name), 1) << track.name;
+        EXPECT_EQ(CellText(table, static_cast<int>(row - shortNames.begin()), 2), track.type) << track.name;
+
+        // The track's block in the log: its path, then its whole report,
+        // then the next track's path or the end.
+        std::wstring block = Wide(destinations[i]) + L"\r\n";
+        std::string report;
+        for (const std::string& line : ParallelReportLines(track))
+        {
+            block += L"          " + Wide(line) + L"\r\n";
+            report += "          " + line + "\r\n";
+        }
+        size_t at = log.find(block);
+        ASSERT_NE(at, std::wstring::npos) << track.name;
+        size_t after = at + block.size();
+        EXPECT_TRUE(after == log.size() || log.compare(after, Wide(OutputFolder()).size(), Wide(OutputFolder())) == 0)
+            << track.name;
+        EXPECT_EQ(ReadBytes(destinations[i]), report) << track.name;
+    }
+
+    // Four register entries, each with its own row.
+    SendMessageW(monitor_, WM_COMMAND, IDM_FULL_PATH, 0);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(CellText(table, row, 1), Wide(OutputFolder()) + L"\\" + shortNames[row]);
+
+    CloseMonitorWindow();
+    for (const std::string& destination : destinations)
+        EXPECT_FALSE(FileExists(destination)) << destination;
 }
 
 } // namespace

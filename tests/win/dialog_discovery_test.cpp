@@ -85,4 +85,40 @@ TEST_P(DialogDiscoveryTest, ReadsTheLowerFieldOfTheFirstDialog)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DialogDiscoveryTest, testing::ValuesIn(DISCOVERY_CASES), LabelName());
 
+// A runner that names its track is believed over the converter's dialog,
+// which with several tracks under way may show another one.
+TEST_F(RealMonitorTest, RowCarriesTheNameTheRunnerGives)
+{
+    HWND converter = MakeConverterDialog();
+    SetWindowTextW(DestinationFieldOf(converter), L"C:\\elsewhere\\other.txt");
+    WriteBytes(Track(), "progress\nreport mpeg 88\n");
+
+    ProcessResult result = RunRunner(folder_, TrackArguments());
+
+    EXPECT_EQ(result.exitCode, 0u);
+    HWND table = ResultsTableOf(monitor_.window);
+    ASSERT_EQ(RowCount(table), 1);
+    EXPECT_EQ(CellText(table, 0, 1), L"report.out");
+    EXPECT_EQ(CellText(table, 0, 2), L"MPEG:  88%");
+    std::wstring log = WindowText(LogViewOf(monitor_.window));
+    EXPECT_EQ(log.rfind(L" " + Wide(Report()) + L"\r\n", 0), 0u);
+    EXPECT_EQ(log.find(L"other.txt"), std::wstring::npos);
+    DestroyWindow(converter);
+}
+
+// A named track start with nothing in the mailbox reads no path, and does
+// not fall back on the dialog.
+TEST_F(RealMonitorTest, NamedTrackStartWithAnEmptyMailboxReadsNoPath)
+{
+    HWND converter = MakeConverterDialog();
+    SetWindowTextW(DestinationFieldOf(converter), L"C:\\elsewhere\\other.txt");
+
+    SendMessageW(monitor_.window, LINK_TRACK_START, LINK_TRACK_NAMED, 0);
+    std::wstring titleDuring = WindowText(monitor_.window);
+
+    EXPECT_EQ(titleDuring, L"TrellvaneG");
+    EXPECT_EQ(WindowText(LogViewOf(monitor_.window)), L" ");
+    DestroyWindow(converter);
+}
+
 } // namespace

@@ -251,7 +251,7 @@ TEST_P(RunnerSourceTest, AnalyserGetsAPathItCanOpenOrNone)
     {
         std::wstring line = L"          The analyser could not be given a path it can read: [" + source + L"]";
         EXPECT_EQ(messages, (std::vector<std::string>{
-                                "GET_MAILBOX 0 0", "TRACK_START 0 0",
+                                "GET_MAILBOX 0 0", "TRACK_START 1 0 |" + Utf8(Wide(Report())) + "|",
                                 "LINE_READY 0 " + std::to_string(line.size()) + " |" + Utf8(line) + "|",
                                 "VERDICT 3 0"}));
         char ansi[2000];

@@ -42,6 +42,12 @@ std::string AnsiAsRecorded(const std::string& ansi)
     return utf8;
 }
 
+// The record line of a track start at which the runner names its track.
+std::string TrackStart(const std::string& destination)
+{
+    return "TRACK_START 1 0 |" + AnsiAsRecorded(destination) + "|";
+}
+
 TEST_F(RunnerTest, RelaysProgressLinesAndVerdictInOrder)
 {
     PrepareTrack("err Track analysis: 0%\\r\\n\n"
@@ -62,7 +68,7 @@ TEST_F(RunnerTest, RelaysProgressLinesAndVerdictInOrder)
     ASSERT_EQ(result.exitCode, 0u);
     EXPECT_EQ(LinkMessages(), (Lines{
                                   "GET_MAILBOX 0 0",
-                                  "TRACK_START 0 0",
+                                  TrackStart(Report()),
                                   "PROGRESS 0 0",
                                   "PROGRESS 0 45",
                                   LineReady("analysis 30%"),
@@ -95,7 +101,7 @@ TEST_F(RunnerTest, SplitsLinesByTheLineRule)
 
     ASSERT_EQ(result.exitCode, 0u);
     const Lines lines = {"A", "B", "C", "D", "", "", "E", "F", "caf\xE9", longest, std::string(987, 'y'), "y"};
-    Lines expected = {"GET_MAILBOX 0 0", "TRACK_START 0 0"};
+    Lines expected = {"GET_MAILBOX 0 0", TrackStart(Report())};
     for (const std::string& line : lines)
         expected.push_back("LINE_READY 0 " + std::to_string(10 + line.size()) + " |" + INDENT +
                            AnsiAsRecorded(line) + "|");
@@ -189,58 +195,138 @@ TEST_F(RunnerTest, OutputPastTheBoundIsDroppedAndSaidSo)
     EXPECT_EQ(ReadBytes(Report()), ReportOf(Lines(relayedLines, line)));
 }
 
-// Splits a record into runs, each from GET_MAILBOX to its VERDICT.
+// Splits a record into runs, each from its TRACK_START to the message before
+// the next one; the GET_MAILBOX of each runner, sent while attaching, is
+// left out.
 std::vector<Lines> SplitIntoRuns(const Lines& messages)
 {
     std::vector<Lines> runs;
     for (const std::string& message : messages)
     {
-        if (message == "GET_MAILBOX 0 0")
+        if (message.rfind("TRACK_START ", 0) == 0)
             runs.emplace_back();
-        if (!runs.empty())
+        if (!runs.empty() && message != "GET_MAILBOX 0 0")
             runs.back().push_back(message);
     }
     return runs;
 }
 
-TEST_F(RunnerTest, OverlappingRunsShareOneMonitorAndDoNotMix)
+struct OverlapCase
+{
+    const char* name;
+    int pauseMs;          // between the analyser's writes
+    const char* verdict;  // its verdict line
+    const char* verdictMessage;
+};
+
+// Each analyser writes a report line before its last progress lines, so a
+// run that holds its output must still relay all progress first.
+const OverlapCase OVERLAP_CASES[] = {
+    {"alpha", 900, "This track looks like CDDA with probability 97%", "VERDICT 1 97"},
+    {"bravo", 100, "This track looks like MPEG with probability 80%", "VERDICT 2 80"},
+    {"charlie", 500, "Could not qualify the source of this track.", "VERDICT 3 0"},
+    {"delta", 0, "no verdict here", "VERDICT 4 0"},
+};
+
+std::string OverlapScript(const OverlapCase& c)
+{
+    std::string pause = "sleep " + std::to_string(c.pauseMs) + "\n";
+    return "err analysis 10%\\r\\n\n" + pause + "out " + c.name + " begins\\r\\n\n" + pause +
+           "err analysis 60%\\r\\n\n" + pause + "out " + c.verdict + "\\r\\n\n" + "err analysis 100%\\r\\n\n" +
+           pause + "out " + c.name + " ends\\r\\n\n";
+}
+
+// What the monitor gets from the run, as from a run alone.
+Lines OverlapRun(const OverlapCase& c, const std::string& destination)
+{
+    Lines run = {TrackStart(destination), "PROGRESS 0 10", "PROGRESS 0 60", "PROGRESS 0 100",
+                 LineReady(std::string(c.name) + " begins"), LineReady(c.verdict)};
+    if (std::string(c.verdictMessage) != "VERDICT 4 0")
+        run.push_back(c.verdictMessage);
+    run.push_back(LineReady(std::string(c.name) + " ends"));
+    if (std::string(c.verdictMessage) == "VERDICT 4 0")
+        run.push_back(c.verdictMessage);
+    return run;
+}
+
+TEST_F(RunnerTest, RunnersStartedTogetherEachReachTheMonitorWhole)
 {
     PrepareTrack("");
-    const std::string first = JoinPath(folder_, "first.txt");
-    const std::string second = JoinPath(folder_, "second.txt");
-    WriteBytes(first, "progress\nout first 1\\r\\n\nsleep 200\nout first 2\\r\\n\nreport cdda 97\n");
-    WriteBytes(second, "progress\nout second 1\\r\\n\nsleep 200\nout second 2\\r\\n\nreport mpeg 80\n");
-
+    std::vector<HANDLE> runners;
     DWORD start = GetTickCount();
-    HANDLE one = StartProgram(folder_, "TrellvaneP.exe",
-                              "-i " + Quoted(first) + " -o " + Quoted(JoinPath(folder_, "first.out")));
-    HANDLE two = StartProgram(folder_, "TrellvaneP.exe",
-                              "-i " + Quoted(second) + " -o " + Quoted(JoinPath(folder_, "second.out")));
-    ProcessResult oneResult = WaitForProgram(one, start, 60000);
-    ProcessResult twoResult = WaitForProgram(two, start, 60000);
-    CloseHandle(one);
-    CloseHandle(two);
+    for (const OverlapCase& c : OVERLAP_CASES)
+    {
+        std::string track = JoinPath(folder_, std::string(c.name) + ".txt");
+        WriteBytes(track, OverlapScript(c));
+        runners.push_back(StartProgram(folder_, "TrellvaneP.exe",
+                                       "-i " + Quoted(track) + " -o " +
+                                           Quoted(JoinPath(folder_, std::string(c.name) + ".out"))));
+    }
+    for (HANDLE runner : runners)
+    {
+        EXPECT_EQ(WaitForProgram(runner, start, 60000).exitCode, 0u);
+        CloseHandle(runner);
+    }
 
-    EXPECT_EQ(oneResult.exitCode, 0u);
-    EXPECT_EQ(twoResult.exitCode, 0u);
     Lines record = ReadRecord(folder_);
     EXPECT_EQ(std::count_if(record.begin(), record.end(),
                             [](const std::string& line) { return line.rfind("START ", 0) == 0; }),
               1);
-    std::vector<Lines> runs = SplitIntoRuns(LinkMessages());
-    ASSERT_EQ(runs.size(), 2u);
-    for (const Lines& run : runs)
+    Lines messages = LinkMessages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "GET_MAILBOX 0 0"), 4);
+    std::vector<Lines> runs = SplitIntoRuns(messages);
+    ASSERT_EQ(runs.size(), 4u);
+    for (const OverlapCase& c : OVERLAP_CASES)
     {
-        bool isFirst = std::find(run.begin(), run.end(), LineReady("first 1")) != run.end();
-        const char* other = isFirst ? "second" : "first";
-        EXPECT_EQ(run.back(), isFirst ? "VERDICT 1 97" : "VERDICT 2 80");
-        EXPECT_EQ(std::count(run.begin(), run.end(), "VERDICT 1 97") +
-                      std::count(run.begin(), run.end(), "VERDICT 2 80"),
-                  1);
-        for (const std::string& message : run)
-            EXPECT_EQ(message.find(std::string(" ") + other + " "), std::string::npos) << message;
-        EXPECT_EQ(run[1], "TRACK_START 0 0");
+        std::string destination = JoinPath(folder_, std::string(c.name) + ".out");
+        auto run = std::find_if(runs.begin(), runs.end(),
+                                [&](const Lines& r) { return r.front() == TrackStart(destination); });
+        ASSERT_NE(run, runs.end()) << c.name;
+        EXPECT_EQ(*run, OverlapRun(c, destination)) << c.name;
+        EXPECT_EQ(ReadBytes(destination),
+                  ReportOf({std::string(c.name) + " begins", c.verdict, std::string(c.name) + " ends"}))
+            << c.name;
     }
+}
+
+TEST_F(RunnerTest, RunnerThatWaitsTooLongForTheLinkOnlyWritesItsReport)
+{
+    // The impatient build gives up on the link after 3 s; the first run
+    // holds the link for about 10 s.
+    PrepareTrack("err analysis 10%\\r\\n\nsleep 10000\nout first done\\r\\n\n");
+    CopyFileA(JoinPath(BuildFolder(), "TrellvanePImpatient.exe").c_str(),
+              JoinPath(folder_, "TrellvanePImpatient.exe").c_str(), FALSE);
+    const std::string second = JoinPath(folder_, "second.txt");
+    const std::string secondReport = JoinPath(folder_, "second.out");
+    WriteBytes(second, "progress\nout second line\\r\\n\n"
+                       "out This track looks like CDDA with probability 97%\\r\\n\n");
+
+    DWORD start = GetTickCount();
+    HANDLE first = StartProgram(folder_, "TrellvaneP.exe", TrackArguments());
+    Lines messages;
+    while (std::find(messages.begin(), messages.end(), "PROGRESS 0 10") == messages.end() &&
+           GetTickCount() - start < 30000)
+    {
+        Sleep(50);
+        messages = LinkMessages();
+    }
+    DWORD secondStart = GetTickCount();
+    HANDLE impatient = StartProgram(folder_, "TrellvanePImpatient.exe",
+                                    "-i " + Quoted(second) + " -o " + Quoted(secondReport));
+    ProcessResult secondResult = WaitForProgram(impatient, secondStart, 60000);
+    CloseHandle(impatient);
+    ProcessResult firstResult = WaitForProgram(first, start, 60000);
+    CloseHandle(first);
+
+    ASSERT_TRUE(secondResult.finished);
+    EXPECT_EQ(secondResult.exitCode, 0u);
+    EXPECT_GE(secondResult.elapsedMs, 3000u);
+    EXPECT_EQ(ReadBytes(secondReport),
+              ReportOf({"second line", "This track looks like CDDA with probability 97%"}));
+    EXPECT_EQ(firstResult.exitCode, 0u);
+    // The monitor saw the second runner attach, and nothing else of it.
+    EXPECT_EQ(LinkMessages(), (Lines{"GET_MAILBOX 0 0", TrackStart(Report()), "PROGRESS 0 10", "GET_MAILBOX 0 0",
+                                     LineReady("first done"), "VERDICT 4 0"}));
 }
 
 } // namespace
