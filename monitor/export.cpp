@@ -24,6 +24,7 @@ bool AskSaveFileName(const wchar_t* filter, const wchar_t* suggested, wchar_t* f
     std::wcscpy(fileName, suggested);
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
+    dialog.hwndOwner = g_mainWindow; // disabled while the dialog is open
     dialog.lpstrFilter = filter;
     dialog.nFilterIndex = 0;
     dialog.lpstrFile = fileName;
@@ -43,7 +44,7 @@ HANDLE OpenExportFile(const wchar_t* filter, const wchar_t* suggested)
     HANDLE file = CreateFileW(fileName, FILE_ALL_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        MessageBoxW(nullptr, L"Error", nullptr, MB_OK);
+        MessageBoxW(g_mainWindow, L"Error", nullptr, MB_OK);
     return file;
 }
 
