@@ -143,6 +143,29 @@ TEST_F(MonitorShellTest, LogViewHasAFixedPitchFont)
     EXPECT_EQ(described.lfHeight, -MulDiv(9, GetDeviceCaps(GetDC(nullptr), LOGPIXELSY), 72));
 }
 
+TEST_F(MonitorShellTest, DpiChangeTakesTheSuggestedRectangleAndLaysOutAgain)
+{
+    RECT before;
+    GetWindowRect(g_mainWindow, &before);
+    int dpi = GetDeviceCaps(GetDC(nullptr), LOGPIXELSY);
+    RECT suggested = {40, 30, 40 + 700, 30 + 420};
+    SendMessageW(g_mainWindow, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT frame, client, table, status;
+    GetWindowRect(g_mainWindow, &frame);
+    GetClientRect(g_mainWindow, &client);
+    GetWindowRect(g_resultsTable, &table);
+    GetWindowRect(g_statusBar, &status);
+    EXPECT_EQ(frame.left, 40);
+    EXPECT_EQ(frame.top, 30);
+    EXPECT_EQ(frame.right - frame.left, 700);
+    EXPECT_EQ(frame.bottom - frame.top, 420);
+    EXPECT_EQ(table.right - table.left, client.right);
+    EXPECT_EQ(table.bottom, status.top);
+    EXPECT_EQ(SendMessageW(g_resultsTable, LVM_GETCOLUMNWIDTH, 1, 0), (client.right - 35) * 4 / 5);
+    SetWindowPos(g_mainWindow, nullptr, before.left, before.top, before.right - before.left, before.bottom - before.top,
+                 SWP_NOZORDER);
+}
+
 TEST_F(MonitorShellTest, LayoutStacksStatusBarOverTableOverLog)
 {
     SendMessageW(g_mainWindow, WM_SIZE, 0, 0);
