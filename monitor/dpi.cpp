@@ -2,7 +2,8 @@
 // window is a size at 96 DPI scaled to its window's DPI; the monitor is
 // aware of the DPI per monitor and follows a move to a monitor with another
 // one. The per-monitor calls exist from Windows 10 on and are looked up at
-// run time; Windows 7 and 8 have one DPI for the whole system.
+// run time; before, a window starts at the system's DPI, which on Windows 7
+// and 8 is the only one, and on 8.1 WM_DPICHANGED tells a monitor's own.
 #include "monitor.h"
 
 #include "layout.h"
@@ -12,6 +13,10 @@ namespace {
 using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
 using SystemParametersInfoForDpiCall = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
 
+// The DPI the window is drawn at: its own when it is made, then the one
+// each WM_DPICHANGED gives (on Windows 8.1 only that message knows a
+// monitor's own DPI).
+int g_windowDpi = BASE_DPI;
 HFONT g_tableFont = nullptr;
 HFONT g_logFont = nullptr;
 
@@ -68,9 +73,9 @@ void ReplaceFont(HWND control, HFONT* held, HFONT font)
     *held = font;
 }
 
-} // namespace
-
-int WindowDpi(HWND window)
+// The window's DPI as the system gives it; the system's own before
+// Windows 10.
+int DetectWindowDpi(HWND window)
 {
     static const auto forWindow = User32Function<GetDpiForWindowCall>("GetDpiForWindow");
     if (forWindow != nullptr)
@@ -82,14 +87,22 @@ int WindowDpi(HWND window)
     return ScreenDpi();
 }
 
+} // namespace
+
 int SystemDpi()
 {
     return ScreenDpi();
 }
 
-int ScaledForWindow(int pixels)
+int TakeWindowDpi(HWND window)
 {
-    return ScaledPixels(pixels, WindowDpi(g_mainWindow));
+    g_windowDpi = DetectWindowDpi(window);
+    return g_windowDpi;
+}
+
+int CurrentDpi()
+{
+    return g_windowDpi;
 }
 
 void ApplyFontsForDpi(int dpi)
@@ -105,7 +118,9 @@ void ApplyFontsForDpi(int dpi)
 
 void OnDpiChanged(WPARAM wParam, LPARAM lParam)
 {
-    ApplyFontsForDpi(HIWORD(wParam));
+    if (HIWORD(wParam) > 0)
+        g_windowDpi = HIWORD(wParam);
+    ApplyFontsForDpi(g_windowDpi);
     // The system suggests the rectangle that keeps the window's look at the
     // new DPI; resizing it lays the controls out again.
     const RECT* suggested = reinterpret_cast<const RECT*>(lParam);

@@ -5,6 +5,8 @@
 
 void FocusVisibleView()
 {
+    if (g_resultsTable == nullptr || g_logView == nullptr)
+        return; // not made yet
     SetFocus(IsWindowVisible(g_logView) ? g_logView : g_resultsTable);
 }
 

@@ -27,7 +27,7 @@ void CreateStatusArea(HWND parent)
 {
     g_statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, L"", parent, IDC_STATUS);
     g_progressBar = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0,
-                                    ScaledPixels(PROGRESS_TOP, WindowDpi(parent)), 0, 0, g_statusBar, ControlId(0),
+                                    ScaledPixels(PROGRESS_TOP, CurrentDpi()), 0, 0, g_statusBar, ControlId(0),
                                     g_instance, nullptr);
     SendMessageW(g_progressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
 }
@@ -92,7 +92,7 @@ void LayoutChildren()
     GetClientRect(g_mainWindow, &client);
     int width = client.right;
     int height = client.bottom;
-    int dpi = WindowDpi(g_mainWindow);
+    int dpi = CurrentDpi();
     int statusRoom = StatusBarRoom(MeasureStatusBar(width, height), dpi);
     if (!LayoutFits(width, height, statusRoom, dpi))
         return;
@@ -140,13 +140,13 @@ bool CreateMonitorWindow(HINSTANCE instance, int showCommand)
     if (window == nullptr)
         return false;
     g_mainWindow = window;
+    int dpi = TakeWindowDpi(window);
     CheckMenuItem(GetMenu(window), IDM_DELETE_FILES, MF_BYCOMMAND | MF_CHECKED);
 
     CreateResultsTable(window);
     CreateStatusArea(window);
     CreateLogView(window);
     CreateMailbox(window);
-    int dpi = WindowDpi(window);
     ApplyFontsForDpi(dpi);
 
     SetWindowPos(window, HWND_TOP, 0, 0, ScaledPixels(MONITOR_WIDTH, dpi), ScaledPixels(MONITOR_HEIGHT, dpi),

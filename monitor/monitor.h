@@ -27,8 +27,9 @@ void LayoutChildren();
 LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // dpi.cpp
-int WindowDpi(HWND window);
 int SystemDpi();
+int TakeWindowDpi(HWND window);
+int CurrentDpi();
 void ApplyFontsForDpi(int dpi);
 void OnDpiChanged(WPARAM wParam, LPARAM lParam);
 

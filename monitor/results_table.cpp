@@ -32,7 +32,7 @@ void CreateResultsTable(HWND parent)
                                          LVS_REPORT | LVS_NOSORTHEADER,
                                      0, 0, 50, 50, parent, nullptr, g_instance, nullptr);
     SendMessageW(g_resultsTable, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    int dpi = WindowDpi(parent);
+    int dpi = CurrentDpi();
     InsertColumn(0, L"N", LVCFMT_LEFT, ScaledPixels(NUMBER_COLUMN_WIDTH, dpi));
     InsertColumn(1, L"Track name", LVCFMT_LEFT, ScaledPixels(NAME_COLUMN_FIRST_WIDTH, dpi));
     InsertColumn(2, L"Type", LVCFMT_CENTER, ScaledPixels(TYPE_COLUMN_FIRST_WIDTH, dpi));
@@ -43,7 +43,7 @@ void CreateResultsTable(HWND parent)
 void LayoutResultsTable(int width, int height)
 {
     SetWindowPos(g_resultsTable, HWND_TOP, 0, 0, width, height, SWP_NOMOVE);
-    ColumnWidths widths = ComputeColumnWidths(width, WindowDpi(g_mainWindow));
+    ColumnWidths widths = ComputeColumnWidths(width, CurrentDpi());
     SetColumnWidth(0, widths.number);
     SetColumnWidth(1, widths.name);
     SetColumnWidth(2, widths.type);

@@ -1,7 +1,7 @@
 // Colours of the results table's rows, so that the lossy tracks stand out
 // in a long table: MPEG rows in a warning colour on a light tint, "unknown"
 // rows in the system's grey text. In high-contrast mode the user's colours
-// are left alone, and selected rows keep the selection's colours.
+// are left alone, and highlighted rows keep the selection's colours.
 #include "monitor.h"
 
 #include "row_tone.h"
@@ -34,16 +34,19 @@ RowTone ToneOfRow(int row)
     return RowToneOfType(type);
 }
 
-bool RowIsSelected(int row)
+// A selected row in the focused table is drawn in the selection's colours,
+// which a tone would spoil; without the focus it looks like any other row.
+bool RowShowsSelection(int row)
 {
-    return SendMessageW(g_resultsTable, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) != 0;
+    return GetFocus() == g_resultsTable &&
+           SendMessageW(g_resultsTable, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) != 0;
 }
 
 // Sets the row's colours; false when it keeps the table's own.
 bool ColourRow(NMLVCUSTOMDRAW* draw)
 {
     int row = static_cast<int>(draw->nmcd.dwItemSpec);
-    if (RowIsSelected(row))
+    if (RowShowsSelection(row))
         return false;
     switch (ToneOfRow(row))
     {

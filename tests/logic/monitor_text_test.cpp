@@ -157,9 +157,9 @@ TEST(MailboxUnitsToTake, NeverTrustsTheBoundAlone)
 TEST(FormatResultLine, JoinsTheCellsAndCutsAtTheCapacity)
 {
     wchar_t line[64];
-    EXPECT_EQ(FormatResultLine(L"   02", L"b.txt", L"MPEG: 100%", line, 64), 27u);
+    EXPECT_EQ(FormatResultLine(L"   02", L"b.txt", L"MPEG: 100%", line, 64), 28u);
     EXPECT_EQ(std::wstring(line), L"   02 | b.txt | MPEG: 100%\r\n");
-    EXPECT_EQ(FormatResultLine(L"A", L"", L"C", line, 64), 9u);
+    EXPECT_EQ(FormatResultLine(L"A", L"", L"C", line, 64), 10u);
     EXPECT_EQ(std::wstring(line), L"A |  | C\r\n");
 
     // A line that does not fit is cut, never written past the buffer.
