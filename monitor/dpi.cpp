@@ -122,9 +122,9 @@ void OnDpiChanged(WPARAM wParam, LPARAM lParam)
         g_windowDpi = HIWORD(wParam);
     ApplyFontsForDpi(g_windowDpi);
     // The system suggests the rectangle that keeps the window's look at the
-    // new DPI; resizing it lays the controls out again.
+    // new DPI. The controls are laid out again afterwards, also when the
+    // window keeps its size.
     const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
     SetWindowPos(g_mainWindow, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-    LayoutChildren();
 }

@@ -63,27 +63,6 @@ int MeasureStatusBar(int width, int height)
     return status.bottom - status.top;
 }
 
-void OnDestroy()
-{
-    ReleaseTrackRegister();
-    PostQuitMessage(0);
-}
-
-// Closing waits while a modal box of the monitor (About, a save dialog, an
-// error) is open and has disabled the window: the box's command still runs
-// and uses the window. The box is brought forward instead.
-void OnClose(HWND window)
-{
-    if (!IsWindowEnabled(window))
-    {
-        SetForegroundWindow(GetLastActivePopup(window));
-        return;
-    }
-    DestroyWindow(window);
-}
-
-} // namespace
-
 void LayoutChildren()
 {
     if (g_resultsTable == nullptr || g_logView == nullptr || g_statusBar == nullptr || g_progressBar == nullptr)
@@ -107,6 +86,27 @@ void LayoutChildren()
     SetWindowPos(g_progressBar, HWND_TOP, 0, progressTop, status.right - ScaledPixels(PROGRESS_GRIP_ROOM, dpi),
                  status.bottom - progressTop, 0);
 }
+
+void OnDestroy()
+{
+    ReleaseTrackRegister();
+    PostQuitMessage(0);
+}
+
+// Closing waits while a modal box of the monitor (About, a save dialog, an
+// error) is open and has disabled the window: the box's command still runs
+// and uses the window. The box is brought forward instead.
+void OnClose(HWND window)
+{
+    if (!IsWindowEnabled(window))
+    {
+        SetForegroundWindow(GetLastActivePopup(window));
+        return;
+    }
+    DestroyWindow(window);
+}
+
+} // namespace
 
 void RegisterMonitorClass(HINSTANCE instance)
 {
@@ -175,6 +175,7 @@ LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return 0;
     case WM_DPICHANGED:
         OnDpiChanged(wParam, lParam);
+        LayoutChildren();
         return 0;
     case WM_NOTIFY:
         return OnNotify(reinterpret_cast<const NMHDR*>(lParam));

@@ -23,7 +23,6 @@ extern wchar_t g_currentTrackPath[MONITOR_TEXT_CAPACITY];
 // main_window.cpp
 void RegisterMonitorClass(HINSTANCE instance);
 bool CreateMonitorWindow(HINSTANCE instance, int showCommand);
-void LayoutChildren();
 LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // dpi.cpp
