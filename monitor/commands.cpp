@@ -7,7 +7,8 @@ namespace {
 
 void ShowAbout()
 {
-    MessageBoxW(nullptr, L"auCDtect-foobar2000 GUI by Quillmoth", L"About ...", MB_OK);
+    // Owned by the main window, which it disables while it is open.
+    MessageBoxW(g_mainWindow, L"auCDtect-foobar2000 GUI by Quillmoth", L"About ...", MB_OK);
 }
 
 void ShowView(HWND shown, HWND hidden)
@@ -23,6 +24,7 @@ void ShowView(HWND shown, HWND hidden)
         ShowWindow(hidden, SW_HIDE);
         ShowWindow(shown, SW_SHOW);
     }
+    FocusVisibleView();
 }
 
 void ToggleCheckMark(UINT commandId)

@@ -31,6 +31,7 @@ bool AskSaveFileName(const wchar_t* filter, const wchar_t* suggested, wchar_t* f
     std::wcscpy(fileName, suggested);
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
+    dialog.hwndOwner = g_mainWindow; // disabled while the dialog is open
     dialog.lpstrFilter = filter;
     dialog.nFilterIndex = 0;
     dialog.lpstrFile = fileName;
@@ -52,7 +53,7 @@ HANDLE OpenExportFile(const wchar_t* filter, const wchar_t* suggested)
     HANDLE file = CreateFileW(usable, EXPORT_FILE_ACCESS, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        MessageBoxW(nullptr, L"Error", nullptr, MB_OK);
+        MessageBoxW(g_mainWindow, L"Error", nullptr, MB_OK);
     return file;
 }
 

@@ -26,8 +26,9 @@ HMENU ControlId(int id)
 void CreateStatusArea(HWND parent)
 {
     g_statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, L"", parent, IDC_STATUS);
-    g_progressBar = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0, PROGRESS_TOP, 0, 0,
-                                    g_statusBar, ControlId(0), g_instance, nullptr);
+    g_progressBar = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0,
+                                    ScaledPixels(PROGRESS_TOP, CurrentDpi()), 0, 0, g_statusBar, ControlId(0),
+                                    g_instance, nullptr);
     SendMessageW(g_progressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
 }
 
@@ -52,6 +53,16 @@ void ResizeTo(HWND control, int width, int height)
     SetWindowPos(control, HWND_TOP, 0, 0, width, height, SWP_NOMOVE);
 }
 
+// The height the status bar gives itself (it depends on its font and on the
+// version of the common controls), once it has placed itself for `width`.
+int MeasureStatusBar(int width, int height)
+{
+    SetWindowPos(g_statusBar, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    RECT status;
+    GetWindowRect(g_statusBar, &status);
+    return status.bottom - status.top;
+}
+
 void LayoutChildren()
 {
     if (g_resultsTable == nullptr || g_logView == nullptr || g_statusBar == nullptr || g_progressBar == nullptr)
@@ -60,15 +71,20 @@ void LayoutChildren()
     GetClientRect(g_mainWindow, &client);
     int width = client.right;
     int height = client.bottom;
-    if (!LayoutFits(width, height))
+    int dpi = CurrentDpi();
+    int statusRoom = StatusBarRoom(MeasureStatusBar(width, height), dpi);
+    if (!LayoutFits(width, height, statusRoom, dpi))
         return;
-    ResizeTo(g_logView, width, height - STATUS_BAR_ROOM);
-    LayoutResultsTable(width, height);
-    // The status bar places itself along the bottom edge when it is resized.
-    SetWindowPos(g_statusBar, HWND_TOP, 0, height - STATUS_BAR_ROOM, width, height, SWP_NOMOVE);
+    ResizeTo(g_logView, width, height - statusRoom);
+    LayoutResultsTable(width, height - statusRoom);
+    // The status bar places itself along the bottom edge when it is resized;
+    // this raises it above the table.
+    SetWindowPos(g_statusBar, HWND_TOP, 0, height - statusRoom, width, height, SWP_NOMOVE);
     RECT status;
     GetClientRect(g_statusBar, &status);
-    ResizeTo(g_progressBar, status.right - PROGRESS_GRIP_ROOM, status.bottom - PROGRESS_TOP);
+    int progressTop = ScaledPixels(PROGRESS_TOP, dpi);
+    SetWindowPos(g_progressBar, HWND_TOP, 0, progressTop, status.right - ScaledPixels(PROGRESS_GRIP_ROOM, dpi),
+                 status.bottom - progressTop, 0);
 }
 
 void OnDestroy()
@@ -85,6 +101,19 @@ void OnEndSession(WPARAM ending)
         DeleteRegisteredFiles();
 }
 
+// Closing waits while a modal box of the monitor (About, a save dialog, an
+// error) is open and has disabled the window: the box's command still runs
+// and uses the window. The box is brought forward instead.
+void OnClose(HWND window)
+{
+    if (!IsWindowEnabled(window))
+    {
+        SetForegroundWindow(GetLastActivePopup(window));
+        return;
+    }
+    DestroyWindow(window);
+}
+
 } // namespace
 
 void RegisterMonitorClass(HINSTANCE instance)
@@ -94,6 +123,10 @@ void RegisterMonitorClass(HINSTANCE instance)
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = MonitorWindowProc;
     windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAIN_ICON));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAIN_ICON), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                        LR_DEFAULTCOLOR));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_SCROLLBAR + 1));
     windowClass.lpszMenuName = MAKEINTRESOURCEW(IDR_MAIN_MENU);
@@ -106,23 +139,29 @@ bool CreateMonitorWindow(HINSTANCE instance, int showCommand)
     g_instance = instance;
     RECT desktop;
     GetClientRect(GetDesktopWindow(), &desktop);
-    WindowOrigin origin = CentredOrigin(desktop.right, desktop.bottom);
+    // The window does not exist yet: its position is reckoned at the DPI of
+    // the system, which is that of the main display, where it appears.
+    WindowOrigin origin = CentredOrigin(desktop.right, desktop.bottom, SystemDpi());
     HWND window = CreateWindowExW(0, LINK_MONITOR_CLASS_W, MONITOR_TITLE,
                                   WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, origin.x, origin.y,
                                   CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
     if (window == nullptr)
         return false;
     g_mainWindow = window;
+    int dpi = TakeWindowDpi(window);
     CheckMenuItem(GetMenu(window), IDM_DELETE_FILES, MF_BYCOMMAND | MF_CHECKED);
 
     CreateResultsTable(window);
     CreateStatusArea(window);
     CreateLogView(window);
     CreateMailbox(window);
+    ApplyFontsForDpi(dpi);
 
-    SetWindowPos(window, HWND_TOP, 0, 0, MONITOR_WIDTH, MONITOR_HEIGHT, SWP_NOMOVE);
+    SetWindowPos(window, HWND_TOP, 0, 0, ScaledPixels(MONITOR_WIDTH, dpi), ScaledPixels(MONITOR_HEIGHT, dpi),
+                 SWP_NOMOVE);
     ShowWindow(window, showCommand);
     UpdateWindow(window);
+    FocusVisibleView();
     return true;
 }
 
@@ -136,9 +175,21 @@ LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_ENDSESSION:
         OnEndSession(wParam);
         return 0;
+    case WM_CLOSE:
+        OnClose(window);
+        return 0;
     case WM_SIZE:
         LayoutChildren();
         return 0;
+    case WM_SETFOCUS:
+        FocusVisibleView();
+        return 0;
+    case WM_DPICHANGED:
+        OnDpiChanged(wParam, lParam);
+        LayoutChildren();
+        return 0;
+    case WM_NOTIFY:
+        return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
     case WM_COMMAND:
         OnCommand(LOWORD(wParam));
         return 0;

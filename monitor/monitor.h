@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include "cell_text.h"
 
 extern HINSTANCE g_instance;
@@ -23,12 +25,33 @@ void RegisterMonitorClass(HINSTANCE instance);
 bool CreateMonitorWindow(HINSTANCE instance, int showCommand);
 LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// dpi.cpp
+int SystemDpi();
+int TakeWindowDpi(HWND window);
+int CurrentDpi();
+void ApplyFontsForDpi(int dpi);
+void OnDpiChanged(WPARAM wParam, LPARAM lParam);
+
 // results_table.cpp
 void CreateResultsTable(HWND parent);
-void LayoutResultsTable(int clientWidth, int clientHeight);
+void LayoutResultsTable(int width, int height);
 void AddResultRow(const wchar_t* name, const wchar_t* type);
 void SetResultCellText(int row, int column, const wchar_t* text);
 int ReadResultCell(int row, int column, wchar_t* buffer, int capacity);
+
+// table_notifications.cpp
+LRESULT OnNotify(const NMHDR* header);
+
+// keyboard.cpp
+void FocusVisibleView();
+void OnResultsTableKey(WORD key);
+
+// clipboard_copy.cpp
+void SelectAllRows();
+void CopySelectedRows();
+
+// row_colours.cpp
+LRESULT OnResultsTableCustomDraw(NMLVCUSTOMDRAW* draw);
 
 // commands.cpp
 UINT QueryMenuState(UINT commandId);

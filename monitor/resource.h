@@ -3,6 +3,7 @@
 #pragma once
 
 #define IDR_MAIN_MENU 109
+#define IDR_MAIN_ICON 110
 
 #define IDM_ABOUT 104
 #define IDM_EXIT 105

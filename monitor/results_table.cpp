@@ -24,22 +24,26 @@ void SetColumnWidth(int index, int width)
 
 } // namespace
 
+// Several rows can be selected, so that they can be copied together.
 void CreateResultsTable(HWND parent)
 {
     g_resultsTable = CreateWindowExW(0, WC_LISTVIEWW, L"",
                                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER |
-                                         LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER,
+                                         LVS_REPORT | LVS_NOSORTHEADER,
                                      0, 0, 50, 50, parent, nullptr, g_instance, nullptr);
     SendMessageW(g_resultsTable, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    InsertColumn(0, L"N", LVCFMT_LEFT, NUMBER_COLUMN_WIDTH);
-    InsertColumn(1, L"Track name", LVCFMT_LEFT, 150);
-    InsertColumn(2, L"Type", LVCFMT_CENTER, 150);
+    int dpi = CurrentDpi();
+    InsertColumn(0, L"N", LVCFMT_LEFT, ScaledPixels(NUMBER_COLUMN_WIDTH, dpi));
+    InsertColumn(1, L"Track name", LVCFMT_LEFT, ScaledPixels(NAME_COLUMN_FIRST_WIDTH, dpi));
+    InsertColumn(2, L"Type", LVCFMT_CENTER, ScaledPixels(TYPE_COLUMN_FIRST_WIDTH, dpi));
 }
 
-void LayoutResultsTable(int clientWidth, int clientHeight)
+// `width` is the client width, which the table takes whole; `height` what
+// the status bar leaves of the client height.
+void LayoutResultsTable(int width, int height)
 {
-    SetWindowPos(g_resultsTable, HWND_TOP, 0, 0, clientWidth, clientHeight - STATUS_BAR_ROOM, SWP_NOMOVE);
-    ColumnWidths widths = ComputeColumnWidths(clientWidth);
+    SetWindowPos(g_resultsTable, HWND_TOP, 0, 0, width, height, SWP_NOMOVE);
+    ColumnWidths widths = ComputeColumnWidths(width, CurrentDpi());
     SetColumnWidth(0, widths.number);
     SetColumnWidth(1, widths.name);
     SetColumnWidth(2, widths.type);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release archives build/release/Trellvane-<version>-win32.zip and
 # -win64.zip, each with TrellvaneP.exe, TrellvaneG.exe and SETUP.txt, after
-# checking that the programs import nothing but system DLLs.
+# checking that the programs import nothing but system DLLs and carry their
+# manifest and version information.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,16 +20,63 @@ check_imports() { # OBJDUMP EXE
     echo "$(basename "$2"): imports $("$1" -p "$2" | awk '/DLL Name:/ { printf "%s ", $3 }')"
 }
 
+version=$(sed -n 's/^project(Trellvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+# Resource types: RT_MANIFEST 0x18, RT_VERSION 0x10, RT_GROUP_ICON 0x0e.
+resource_ids() { # OBJDUMP EXE: "type id" in hex for each resource
+    "$1" -p "$2" | awk '
+        /^[0-9a-f]+   Entry: ID: / { type = $4; sub(",", "", type) }
+        /^[0-9a-f]+     Entry: ID: / { id = $4; sub(",", "", id); print type, id }'
+}
+
+fail() { echo "$1" >&2; exit 1; }
+
+# The manifest and version resources, with the values the programs promise:
+# no virtualisation (asInvoker), long paths, Windows 7 to 11, per-monitor DPI
+# (v2, then v1); for the monitor also common controls 6 and its icon.
+check_resources() { # OBJDUMP OBJCOPY EXE DESCRIPTION
+    local exe=$3 ids rsrc line
+    ids=$(resource_ids "$1" "$exe")
+    grep -qx "0x000018 0x000001" <<<"$ids" || fail "$exe has no manifest"
+    grep -qx "0x000010 0x000001" <<<"$ids" || fail "$exe has no version information"
+    rsrc="$(dirname "$exe")/resources.bin"
+    "$2" -O binary --only-section=.rsrc "$exe" "$rsrc"
+    local manifest wanted
+    manifest=$(strings -n 3 "$rsrc")
+    for wanted in 'level="asInvoker"' '<longPathAware [^>]*>true<' \
+                  '35138b9a-5d96-4fbd-8e2d-a2440225f93a' '4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38' \
+                  '1f676c76-80e1-4239-95bb-83d0f6d0da78' '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a' \
+                  '<dpiAware [^>]*>true/pm<' '<dpiAwareness [^>]*>PerMonitorV2, PerMonitor<'; do
+        grep -q -- "$wanted" <<<"$manifest" || fail "$exe: manifest lacks $wanted"
+    done
+    if [[ $(basename "$exe") == TrellvaneG.exe ]]; then
+        grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manifest" ||
+            fail "$exe: manifest lacks common controls 6"
+        grep -q "^0x00000e " <<<"$ids" || fail "$exe has no icon"
+    fi
+    # Version strings, UTF-16: each name is followed by its value.
+    local strings_found
+    strings_found=$(strings -e l -n 1 "$rsrc" | tr '\n' '|')
+    rm -f "$rsrc"
+    for line in "FileDescription|$4" "ProductName|Trellvane" "FileVersion|$version" "ProductVersion|$version" \
+                "OriginalFilename|$(basename "$exe")" "LegalCopyright|Copyright (C) "; do
+        [[ "|$strings_found" == *"|$line"* ]] || fail "$exe: version information lacks $line"
+    done
+    echo "$(basename "$exe"): manifest and version $version (\"$4\")"
+}
+
 for preset in win32 win64; do
     case $preset in
-        win32) objdump=i686-w64-mingw32-objdump ;;
-        win64) objdump=x86_64-w64-mingw32-objdump ;;
+        win32) tools=i686-w64-mingw32 ;;
+        win64) tools=x86_64-w64-mingw32 ;;
     esac
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j"$(nproc)" --target TrellvaneP TrellvaneG >/dev/null
     for exe in TrellvaneP TrellvaneG; do
-        check_imports "$objdump" "build/$preset/bin/$exe.exe"
+        check_imports "$tools-objdump" "build/$preset/bin/$exe.exe"
     done
+    check_resources "$tools-objdump" "$tools-objcopy" "build/$preset/bin/TrellvaneP.exe" "Trellvane runner"
+    check_resources "$tools-objdump" "$tools-objcopy" "build/$preset/bin/TrellvaneG.exe" "Trellvane monitor"
     (cd "build/$preset" && cpack -C Release >/dev/null)
 done
 for archive in build/release/Trellvane-*.zip; do

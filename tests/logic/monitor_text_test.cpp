@@ -1,6 +1,8 @@
 // The monitor's window-free arithmetic and texts.
 #include "cell_text.h"
 #include "layout.h"
+#include "result_line.h"
+#include "row_tone.h"
 
 #include "link/link.h"
 
@@ -10,17 +12,29 @@
 
 namespace {
 
-TEST(CentredOrigin, CentresA575By300Window)
+TEST(ScaledPixels, RoundsToTheNearestPixel)
 {
     const struct
     {
-        int right, bottom, x, y;
-    } cases[] = {{1024, 768, 224, 234}, {800, 600, 112, 150}, {500, 300, -37, 0}, {574, 299, 0, 0}};
+        int pixels, dpi, scaled;
+    } cases[] = {{575, 96, 575}, {575, 144, 863}, {300, 144, 450}, {35, 144, 53}, {35, 120, 44},
+                 {20, 192, 40},  {3, 144, 5},     {15, 168, 26},   {0, 144, 0},   {-35, 144, -53}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ScaledPixels(c.pixels, c.dpi), c.scaled) << c.pixels << " at " << c.dpi;
+}
+
+TEST(CentredOrigin, CentresTheWindowAtItsSizeForTheDpi)
+{
+    const struct
+    {
+        int right, bottom, dpi, x, y;
+    } cases[] = {{1024, 768, 96, 224, 234}, {800, 600, 96, 112, 150}, {500, 300, 96, -37, 0},
+                 {574, 299, 96, 0, 0},      {1920, 1080, 144, 528, 315}};
     for (const auto& c : cases)
     {
-        WindowOrigin origin = CentredOrigin(c.right, c.bottom);
-        EXPECT_EQ(origin.x, c.x) << c.right;
-        EXPECT_EQ(origin.y, c.y) << c.bottom;
+        WindowOrigin origin = CentredOrigin(c.right, c.bottom, c.dpi);
+        EXPECT_EQ(origin.x, c.x) << c.right << " at " << c.dpi;
+        EXPECT_EQ(origin.y, c.y) << c.bottom << " at " << c.dpi;
     }
 }
 
@@ -28,23 +42,36 @@ TEST(ComputeColumnWidths, SplitsTheRestFourToOne)
 {
     const struct
     {
-        int width, name, type;
-    } cases[] = {{535, 400, 100}, {537, 401, 100}, {600, 452, 113}, {35, 0, 0}, {36, 0, 0}, {40, 4, 1}};
+        int width, dpi, number, name, type;
+    } cases[] = {{535, 96, 35, 400, 100}, {537, 96, 35, 401, 100}, {600, 96, 35, 452, 113}, {35, 96, 35, 0, 0},
+                 {36, 96, 35, 0, 0},      {40, 96, 35, 4, 1},       {846, 144, 53, 634, 158}, {53, 144, 53, 0, 0}};
     for (const auto& c : cases)
     {
-        ColumnWidths widths = ComputeColumnWidths(c.width);
-        EXPECT_EQ(widths.number, 35);
-        EXPECT_EQ(widths.name, c.name) << c.width;
-        EXPECT_EQ(widths.type, c.type) << c.width;
+        ColumnWidths widths = ComputeColumnWidths(c.width, c.dpi);
+        EXPECT_EQ(widths.number, c.number) << c.width << " at " << c.dpi;
+        EXPECT_EQ(widths.name, c.name) << c.width << " at " << c.dpi;
+        EXPECT_EQ(widths.type, c.type) << c.width << " at " << c.dpi;
     }
+}
+
+TEST(StatusBarRoom, IsTheBarsOwnHeightOnceItHasOne)
+{
+    EXPECT_EQ(StatusBarRoom(20, 96), 20);
+    EXPECT_EQ(StatusBarRoom(23, 96), 23);
+    EXPECT_EQ(StatusBarRoom(0, 96), 20); // not yet placed
+    EXPECT_EQ(StatusBarRoom(0, 144), 30);
+    EXPECT_EQ(StatusBarRoom(28, 144), 28);
 }
 
 TEST(LayoutFits, SkipsAreasTooSmallToLayOut)
 {
-    EXPECT_TRUE(LayoutFits(35, 20));
-    EXPECT_FALSE(LayoutFits(34, 200));
-    EXPECT_FALSE(LayoutFits(600, 19));
-    EXPECT_FALSE(LayoutFits(0, 0));
+    EXPECT_TRUE(LayoutFits(35, 20, 20, 96));
+    EXPECT_FALSE(LayoutFits(34, 200, 20, 96));
+    EXPECT_FALSE(LayoutFits(600, 19, 20, 96));
+    EXPECT_FALSE(LayoutFits(600, 22, 23, 96));
+    EXPECT_FALSE(LayoutFits(0, 0, 20, 96));
+    EXPECT_FALSE(LayoutFits(52, 200, 30, 144));
+    EXPECT_TRUE(LayoutFits(53, 30, 30, 144));
 }
 
 TEST(FormatRowNumber, HasThreeBlanksAndAtLeastTwoDigits)
@@ -136,6 +163,38 @@ TEST(MailboxUnitsToTake, NeverTrustsTheBoundAlone)
             EXPECT_EQ(units, c.units) << c.announced;
         }
     }
+}
+
+TEST(FormatResultLine, JoinsTheCellsAndCutsAtTheCapacity)
+{
+    wchar_t line[64];
+    EXPECT_EQ(FormatResultLine(L"   02", L"b.txt", L"MPEG: 100%", line, 64), 28u);
+    EXPECT_EQ(std::wstring(line), L"   02 | b.txt | MPEG: 100%\r\n");
+    EXPECT_EQ(FormatResultLine(L"A", L"", L"C", line, 64), 10u);
+    EXPECT_EQ(std::wstring(line), L"A |  | C\r\n");
+
+    // A line that does not fit is cut, never written past the buffer.
+    wchar_t small[9];
+    for (wchar_t& unit : small)
+        unit = L'#';
+    EXPECT_EQ(FormatResultLine(L"   01", L"long name", L"CDDA:  97%", small, 8), 7u);
+    EXPECT_EQ(std::wstring(small), L"   01 |");
+    EXPECT_EQ(small[8], L'#');
+    EXPECT_EQ(FormatResultLine(L"x", L"y", L"z", small, 0), 0u);
+    EXPECT_EQ(small[0], L' ');
+}
+
+TEST(RowToneOfType, WarnsOfMpegAndMutesUnknown)
+{
+    const struct
+    {
+        const wchar_t* type;
+        RowTone tone;
+    } cases[] = {{L"MPEG: 100%", ROW_TONE_WARNING}, {L"MPEG:   5%", ROW_TONE_WARNING}, {L"CDDA:  97%", ROW_TONE_PLAIN},
+                 {L"unknown", ROW_TONE_MUTED},      {L"", ROW_TONE_PLAIN},            {L"MPEG", ROW_TONE_PLAIN},
+                 {L"unknownish", ROW_TONE_PLAIN}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RowToneOfType(c.type), c.tone) << std::wstring(c.type).size();
 }
 
 } // namespace

@@ -84,9 +84,9 @@ TEST_F(MonitorShellTest, ClassAndControlsHaveTheirStyles)
     EXPECT_EQ(mainStyle & (WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN),
               WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
 
-    const LONG_PTR tableStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | LVS_REPORT |
-                                LVS_SINGLESEL | LVS_NOSORTHEADER;
-    EXPECT_EQ(GetWindowLongPtrW(g_resultsTable, GWL_STYLE) & tableStyle, tableStyle);
+    const LONG_PTR tableStyle =
+        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | LVS_REPORT | LVS_NOSORTHEADER;
+    EXPECT_EQ(GetWindowLongPtrW(g_resultsTable, GWL_STYLE) & (tableStyle | LVS_SINGLESEL), tableStyle);
     EXPECT_EQ(SendMessageW(g_resultsTable, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0),
               LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
 
@@ -98,6 +98,73 @@ TEST_F(MonitorShellTest, ClassAndControlsHaveTheirStyles)
     EXPECT_EQ(GetDlgCtrlID(g_statusBar), IDC_STATUS);
     EXPECT_EQ(GetParent(g_progressBar), g_statusBar);
     EXPECT_EQ(SendMessageW(g_progressBar, PBM_GETRANGE, FALSE, 0), 100);
+}
+
+// The size of the icon image that the system picks for a requested size.
+int IconSize(int requested)
+{
+    HICON icon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAIN_ICON), IMAGE_ICON, requested, requested, 0));
+    if (icon == nullptr)
+        return 0;
+    ICONINFO info = {};
+    GetIconInfo(icon, &info);
+    BITMAP bitmap = {};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+    return bitmap.bmWidth;
+}
+
+TEST_F(MonitorShellTest, WindowClassHasTheIconInEverySize)
+{
+    EXPECT_NE(GetClassLongPtrW(g_mainWindow, GCLP_HICON), 0u);
+    EXPECT_NE(GetClassLongPtrW(g_mainWindow, GCLP_HICONSM), 0u);
+    // 16, 32 and 48 pixels and their sizes at 150 % and 200 %, each drawn
+    // for itself (none stretched from another).
+    for (int size : {16, 24, 32, 48, 64, 72, 96})
+        EXPECT_EQ(IconSize(size), size);
+}
+
+TEST_F(MonitorShellTest, LogViewHasAFixedPitchFont)
+{
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(g_logView, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    HDC dc = GetDC(g_logView);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(g_logView, dc);
+    // The flag is set for a variable pitch, despite its name.
+    EXPECT_EQ(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH, 0);
+    LOGFONTW described = {};
+    GetObjectW(font, sizeof described, &described);
+    EXPECT_EQ(described.lfHeight, -MulDiv(9, GetDeviceCaps(GetDC(nullptr), LOGPIXELSY), 72));
+}
+
+TEST_F(MonitorShellTest, DpiChangeTakesTheSuggestedRectangleAndLaysOutAgain)
+{
+    RECT before;
+    GetWindowRect(g_mainWindow, &before);
+    int dpi = GetDeviceCaps(GetDC(nullptr), LOGPIXELSY);
+    RECT suggested = {40, 30, 40 + 700, 30 + 420};
+    SendMessageW(g_mainWindow, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT frame, client, table, status;
+    GetWindowRect(g_mainWindow, &frame);
+    GetClientRect(g_mainWindow, &client);
+    GetWindowRect(g_resultsTable, &table);
+    GetWindowRect(g_statusBar, &status);
+    EXPECT_EQ(frame.left, 40);
+    EXPECT_EQ(frame.top, 30);
+    EXPECT_EQ(frame.right - frame.left, 700);
+    EXPECT_EQ(frame.bottom - frame.top, 420);
+    EXPECT_EQ(table.right - table.left, client.right);
+    EXPECT_EQ(table.bottom, status.top);
+    EXPECT_EQ(SendMessageW(g_resultsTable, LVM_GETCOLUMNWIDTH, 1, 0), (client.right - 35) * 4 / 5);
+    SetWindowPos(g_mainWindow, nullptr, before.left, before.top, before.right - before.left, before.bottom - before.top,
+                 SWP_NOZORDER);
 }
 
 TEST_F(MonitorShellTest, LayoutStacksStatusBarOverTableOverLog)

@@ -133,3 +133,29 @@ void SendLine(HWND monitor, const std::string& ansiLine)
     SendMessageA(MailboxOf(monitor), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(ansiLine.c_str()));
     SendMessageA(monitor, LINK_LINE_READY, 0, static_cast<LPARAM>(ansiLine.size()));
 }
+
+void SelectRows(HWND listView, const std::vector<int>& rows)
+{
+    RemoteBuffer remote(listView, sizeof(LVITEMW));
+    LVITEMW item = {};
+    item.stateMask = LVIS_SELECTED;
+    item.state = 0;
+    remote.Write(0, &item, sizeof item);
+    SendMessageW(listView, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(remote.Address()));
+    item.state = LVIS_SELECTED;
+    remote.Write(0, &item, sizeof item);
+    for (int row : rows)
+        SendMessageW(listView, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote.Address()));
+}
+
+RECT RowScreenRect(HWND listView, int row)
+{
+    RemoteBuffer remote(listView, sizeof(RECT));
+    RECT rect = {};
+    rect.left = LVIR_BOUNDS;
+    remote.Write(0, &rect, sizeof rect);
+    SendMessageW(listView, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote.Address()));
+    remote.Read(0, &rect, sizeof rect);
+    MapWindowPoints(listView, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}

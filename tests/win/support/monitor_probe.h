@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 struct RunningMonitor
 {
@@ -33,3 +34,9 @@ std::wstring ColumnHeading(HWND listView, int column);
 // Sends a report line to the monitor as the runner does: into the mailbox,
 // then LINK_LINE_READY with its length in bytes.
 void SendLine(HWND monitor, const std::string& ansiLine);
+
+// Selects exactly the given rows of a list view in another process.
+void SelectRows(HWND listView, const std::vector<int>& rows);
+
+// The rectangle of a row, in screen coordinates.
+RECT RowScreenRect(HWND listView, int row);
