@@ -11,7 +11,7 @@
 namespace {
 
 const int SEARCH_FRAMES = 3;
-const int SCORE_FRAMES = 24;
+const std::size_t SCORE_FRAMES = 24;
 const int REFERENCE_OFFSETS = 16;
 // The lowest bin counted, as a share of the band: below it nearly every codec
 // keeps nearly every coefficient.
@@ -105,9 +105,20 @@ GridResult MeasureGrid(const std::vector<float>& samples, int sampleRate, const 
     std::vector<std::size_t> ranked = RankFrames(samples, hop);
     if (ranked.size() < static_cast<std::size_t>(SEARCH_FRAMES + 4))
         return result;
+    // Scoring frames share no sample with a search frame, so that a chance
+    // pattern of the search frames cannot be found again.
     std::vector<std::size_t> search(ranked.begin(), ranked.begin() + SEARCH_FRAMES);
-    std::size_t scoreEnd = std::min(ranked.size(), static_cast<std::size_t>(SEARCH_FRAMES + SCORE_FRAMES));
-    std::vector<std::size_t> scoring(ranked.begin() + SEARCH_FRAMES, ranked.begin() + static_cast<long>(scoreEnd));
+    std::vector<std::size_t> scoring;
+    for (std::size_t i = SEARCH_FRAMES; i < ranked.size() && scoring.size() < SCORE_FRAMES; ++i)
+    {
+        bool apart = true;
+        for (std::size_t start : search)
+            apart = apart && (ranked[i] + 3 * hop <= start || start + 3 * hop <= ranked[i]);
+        if (apart)
+            scoring.push_back(ranked[i]);
+    }
+    if (scoring.size() < SCORE_FRAMES / 3)
+        return result;
 
     std::size_t best = 0;
     double bestShare = -1;
@@ -121,10 +132,13 @@ GridResult MeasureGrid(const std::vector<float>& samples, int sampleRate, const 
         }
     }
     double reference = 0;
-    for (int i = 1; i <= REFERENCE_OFFSETS; ++i)
+    // In pairs on either side of the best alignment, so that a share drifting
+    // with the alignment (frames running into a pause) cancels out.
+    for (int i = 1; i <= REFERENCE_OFFSETS / 2; ++i)
     {
-        std::size_t offset = (best + hop * static_cast<std::size_t>(i) / (REFERENCE_OFFSETS + 1)) % hop;
-        reference += ShareAt(&counter, samples, scoring, offset);
+        std::size_t distance = hop * static_cast<std::size_t>(i) / (REFERENCE_OFFSETS + 2);
+        reference += ShareAt(&counter, samples, scoring, (best + distance) % hop);
+        reference += ShareAt(&counter, samples, scoring, (best + hop - distance) % hop);
     }
     reference /= REFERENCE_OFFSETS;
     double share = ShareAt(&counter, samples, scoring, best);

@@ -224,8 +224,13 @@ GridResult MeasureMp3Grid(const std::vector<float>& samples, int sampleRate, dou
         }
     }
     double reference = 0;
-    for (int i = 1; i <= REFERENCE_OFFSETS; ++i)
-        reference += ShareAt(&analyser, samples, scoring, (best + GRANULE * i / (REFERENCE_OFFSETS + 1)) % GRANULE);
+    // In pairs on either side of the best alignment (see codec_grid.cpp).
+    for (int i = 1; i <= REFERENCE_OFFSETS / 2; ++i)
+    {
+        int distance = GRANULE * i / (REFERENCE_OFFSETS + 2);
+        reference += ShareAt(&analyser, samples, scoring, (best + distance) % GRANULE);
+        reference += ShareAt(&analyser, samples, scoring, (best + GRANULE - distance) % GRANULE);
+    }
     reference /= REFERENCE_OFFSETS;
     double share = ShareAt(&analyser, samples, scoring, best);
     double counted = static_cast<double>(scoring.size()) * SEGMENT_GRANULES * (analyser.highBand - analyser.lowBand) * LINES;

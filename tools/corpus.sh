@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the analyser's accuracy corpus under build/corpus from Debian packages
 # only (nothing of it is checked in):
-#   genuine/   lossless recordings: 15 s collages of the sonic-pi-samples FLACs,
+#   genuine/   lossless recordings: 15 s collages of the sonic-pi-samples FLACs
+#              (those of 1.5 s or more, less tools/corpus_screened.txt),
 #              and music rendered by fluidsynth from the FluidR3 GM SoundFont
 #              (an SF2: its samples are stored as plain PCM) out of MIDI files
 #              this script writes itself;
@@ -24,9 +25,8 @@ done
 [ -d "$samples" ] && [ -f "$soundfont" ] || { echo "corpus: sonic-pi-samples or fluid-soundfont-gm missing" >&2; exit 1; }
 mkdir -p "$corpus/genuine" "$corpus/work"
 
-# Sonic Pi samples that carry a lossy history of their own (their MP3 grid
-# score is far above anything a lossless recording reaches, or they stop at
-# a steady MP3 low-pass); they are left out of the collages.
+# Sonic Pi samples that carry a lossy history of their own (see the list's
+# comments); they are left out of the collages.
 screened_out=$(cat "$root/tools/corpus_screened.txt" 2>/dev/null | sed 's/[[:space:]]*#.*//' | grep -v '^$' || true)
 
 # --- genuine: sonic-pi collages -------------------------------------------
@@ -36,7 +36,7 @@ make_collage() { # index
     out=$corpus/genuine/$name.wav
     [ -s "$out" ] && return 0
     # A fixed pseudo-random choice of samples per item.
-    list=$(ls "$samples"/*.flac | grep -v -F -f <(printf '%s\n' $screened_out _none_) |
+    list=$(grep -v -F -f <(printf '/%s.flac\n' $screened_out _none_) "$corpus/work/material.txt" |
            awk -v seed="$index" 'BEGIN { srand(seed * 7919) } { print rand() "\t" $0 }' | sort | head -6 | cut -f2)
     local parts=()
     local i=0
@@ -144,6 +144,10 @@ encode_one() { # setting name
 export corpus samples soundfont screened_out
 export -f make_collage make_midi make_rendering encode_one
 
+# Collage material: samples of 1.5 s and more, long enough to be screened.
+for f in "$samples"/*.flac; do
+    awk -v d="$(soxi -D "$f")" 'BEGIN { exit !(d >= 1.5) }' && echo "$f"
+done > "$corpus/work/material.txt"
 genuine_sonic=${CORPUS_SONIC:-36}
 genuine_fluid=${CORPUS_FLUID:-28}
 seq 1 "$genuine_sonic" | nice -n 10 xargs -P "$jobs" -I{} bash -c 'make_collage {}'
@@ -153,5 +157,5 @@ for setting in "${settings[@]}"; do
         echo "$setting $(basename "$item" .wav)"
     done
 done | nice -n 10 xargs -P "$jobs" -L1 bash -c 'encode_one "$0" "$1"'
-rmdir "$corpus/work" 2>/dev/null || true
+rm -f "$corpus/work/material.txt"; rmdir "$corpus/work" 2>/dev/null || true
 echo "corpus: $(ls "$corpus"/genuine | wc -l) genuine items, ${#settings[@]} lossy settings in $corpus"
