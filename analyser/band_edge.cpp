@@ -1,7 +1,7 @@
-// See band_edge.h. Spectra of 1152 samples under a Hann window, hopped by one
-// MP3 granule (576), so that granule-wise switching shows from frame to frame.
-// Levels are compared in bins of about 172 Hz; frames quieter than 60 dB
-// under the loudest are left out.
+// See band_edge.h. Spectra of one MP3 granule (576 samples) under a Hann
+// window, side by side, so that granule-wise switching shows from frame to
+// frame. Levels are compared in bins of about 153 Hz; frames quieter than
+// 60 dB under the loudest are left out.
 #include "band_edge.h"
 
 #include "transform.h"
@@ -12,9 +12,9 @@
 namespace {
 
 const double PI = 3.14159265358979323846;
-const std::size_t FRAME = 1152;
+const std::size_t FRAME = 576;
 const std::size_t HOP = 576;
-const std::size_t GROUP = 4;          // FFT bins summed into one level bin
+const std::size_t GROUP = 2;          // FFT bins summed into one level bin
 const double EDGE_LOW_HZ = 10000;     // edges below this are left to the grid tests
 const double SIDE_HZ = 1000;          // compared on each side of an edge
 const double GAP_HZ = 200;            // left out around the edge itself

@@ -136,7 +136,7 @@ void CountGranule(Analyser* analyser, int count, int first, long* zeros, long* t
 // The near-zero share over the segments at one alignment (0 .. 575).
 double ShareAt(Analyser* analyser, const std::vector<float>& samples, const std::vector<std::size_t>& segments, int offset)
 {
-    int steps = (SEGMENT_GRANULES + 1) * LINES;
+    int steps = (SEGMENT_GRANULES + 2) * LINES;
     long zeros = 0, total = 0;
     for (std::size_t start : segments)
     {
@@ -200,7 +200,7 @@ GridResult MeasureMp3Grid(const std::vector<float>& samples, int sampleRate, dou
     // Each polyphase phase once, then its 18 granule phases from the same band samples.
     int best = 0;
     double bestShare = -1;
-    int steps = (SEGMENT_GRANULES + 1) * LINES;
+    int steps = (SEGMENT_GRANULES + 2) * LINES;
     for (int phase = 0; phase < BANDS; ++phase)
     {
         std::vector<long> zeros(LINES, 0), total(LINES, 0);
