@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Builds the 64-bit programs and runs the benchmarks under Wine on a virtual
 # display: the runner's added time per track, and the log's cost per line
-# through the real link. "bench.sh overhead" or "bench.sh log" runs one.
+# through the real link. "bench.sh overhead" or "bench.sh log" runs one;
+# "bench.sh accuracy" measures the analyser TrellvaneA instead (see there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+
+# "bench.sh accuracy": TrellvaneA's native build over the corpus of
+# tools/corpus.sh, one track after another on one core.
+if [ "${1:-}" = accuracy ]; then
+    exec tools/accuracy.sh
+fi
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j"$(nproc)"
 
