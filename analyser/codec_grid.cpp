@@ -13,6 +13,9 @@ namespace {
 const int SEARCH_FRAMES = 3;
 const std::size_t SCORE_FRAMES = 24;
 const int REFERENCE_OFFSETS = 16;
+const std::size_t REFERENCE_BLOCK = 64;
+// The most the quarters of a counted frame may differ in energy.
+const double STEADY_RATIO = 3;
 // The lowest bin counted, as a share of the band: below it nearly every codec
 // keeps nearly every coefficient.
 const double LOWEST_COUNTED = 0.15;
@@ -58,19 +61,28 @@ double ShareAt(Counter* counter, const std::vector<float>& samples, const std::v
 }
 
 // Frame starts on the grid of N, ranked by the energy of the signal's first
-// difference (a cheap weight towards the upper band).
+// difference (a cheap weight towards the upper band). Frames whose quarters
+// differ much in energy are left out: silence before an onset gives
+// near-zero coefficients at the alignments that keep the onset out of the
+// frame's first half, a pattern that repeats wherever notes start on a
+// regular beat and has nothing to do with a codec.
 std::vector<std::size_t> RankFrames(const std::vector<float>& samples, std::size_t hop)
 {
     std::vector<std::pair<double, std::size_t>> ranked;
+    std::size_t quarter = hop / 2;
     for (std::size_t start = hop; start + 4 * hop <= samples.size(); start += hop)
     {
-        double energy = 0;
+        double quarters[4] = {0, 0, 0, 0};
         for (std::size_t i = start + 1; i < start + 2 * hop; ++i)
         {
             double d = static_cast<double>(samples[i]) - samples[i - 1];
-            energy += d * d;
+            quarters[(i - start) / quarter] += d * d;
         }
-        ranked.push_back({energy, start});
+        double low = *std::min_element(quarters, quarters + 4);
+        double high = *std::max_element(quarters, quarters + 4);
+        if (high > STEADY_RATIO * low)
+            continue;
+        ranked.push_back({quarters[0] + quarters[1] + quarters[2] + quarters[3], start});
     }
     std::sort(ranked.begin(), ranked.end(),
               [](const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) {
@@ -133,10 +145,13 @@ GridResult MeasureGrid(const std::vector<float>& samples, int sampleRate, const 
     }
     double reference = 0;
     // In pairs on either side of the best alignment, so that a share drifting
-    // with the alignment (frames running into a pause) cancels out.
+    // with the alignment (frames running into a pause) cancels out; and at
+    // multiples of 64 samples from it, so that audio made in blocks of 64
+    // (as software synthesizers render) finds its block pattern again there
+    // and scores nothing for it: only the codec's frame length is special.
     for (int i = 1; i <= REFERENCE_OFFSETS / 2; ++i)
     {
-        std::size_t distance = hop * static_cast<std::size_t>(i) / (REFERENCE_OFFSETS + 2);
+        std::size_t distance = std::min(hop / 2, REFERENCE_BLOCK * static_cast<std::size_t>(i));
         reference += ShareAt(&counter, samples, scoring, (best + distance) % hop);
         reference += ShareAt(&counter, samples, scoring, (best + hop - distance) % hop);
     }
