@@ -83,3 +83,19 @@ w = fit(tuning)
 print(f'WEIGHT_GRID = {w[0]:.2f}; WEIGHT_WALL = {w[1]:.2f}; WEIGHT_SWITCHING = {w[2]:.2f}; BIAS = {w[3]:.2f}')
 calibration(tuning, w, 'tuning part')
 calibration([r for r in rows if r['part'] == 'heldout'], w, 'held-out part')
+
+
+def calls(rows, w, title):
+    print(title + ' (verdicts these weights would give)')
+    classes = {}
+    for r in rows:
+        z = sum(a * b for a, b in zip(w, features(r)))
+        n, k = classes.get(r['class'], (0, 0))
+        classes[r['class']] = (n + 1, k + (1 if z >= 0 else 0))
+    for name in sorted(classes):
+        n, k = classes[name]
+        print(f'  {name:14s} {n:4d} items, {100 * k / n:5.1f}% called lossy')
+
+
+calls(tuning, w, 'tuning part')
+calls([r for r in rows if r['part'] == 'heldout'], w, 'held-out part')
