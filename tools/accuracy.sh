@@ -7,7 +7,8 @@
 # on one core (the analyser's CPU time against the audio's duration).
 # Items whose name hashes to 0 mod 4 form the held-out part, kept out of all
 # tuning; the two parts are printed apart. Every item's measures are kept in
-# build/corpus/results.tsv.
+# build/corpus/results.tsv. ACCURACY_CORPUS=DIR measures another corpus folder
+# of the same layout instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
