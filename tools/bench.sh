@@ -2,10 +2,17 @@
 # Builds the 64-bit programs and runs the benchmarks under Wine on a virtual
 # display: the runner's added time per track, the log's cost per line
 # through the real link, and the speed-up of converting with two threads.
-# "bench.sh overhead", "bench.sh log" or "bench.sh parallel" runs one.
+# "bench.sh overhead", "bench.sh log" or "bench.sh parallel" runs one;
+# "bench.sh accuracy" measures the analyser TrellvaneA instead (see there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+
+# "bench.sh accuracy": TrellvaneA's native build over the corpus of
+# tools/corpus.sh, one track after another on one core.
+if [ "${1:-}" = accuracy ]; then
+    exec tools/accuracy.sh
+fi
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j"$(nproc)"
 

@@ -1,0 +1,64 @@
+// TrellvaneA.exe, the Windows console program the runner starts in place of
+// the outside analyser (its -a option):  TrellvaneA.exe [-v] [-m...] "TRACK"
+// The command line is read in UTF-16 and the file opened by its wide name, so
+// a path outside the ANSI code page still opens; the report shows the path in
+// the ANSI code page, which is what the runner relays.
+#include "analyser_run.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool ReadWholeFile(const wchar_t* path, std::vector<unsigned char>* bytes)
+{
+    std::FILE* file = _wfopen(path, L"rb");
+    if (file == nullptr)
+        return false;
+    unsigned char chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes->insert(bytes->end(), chunk, chunk + got);
+    bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+std::string ToAnsi(const std::wstring& text)
+{
+    int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return std::string();
+    std::vector<char> buffer(static_cast<std::size_t>(length));
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer.data(), length, nullptr, nullptr);
+    return std::string(buffer.data());
+}
+
+} // namespace
+
+int wmain(int argumentCount, wchar_t** arguments)
+{
+    std::vector<std::wstring> words(arguments, arguments + argumentCount);
+    int track = FindTrackArgument(words);
+    if (track < 0)
+    {
+        std::fputs(ANALYSER_USAGE, stderr);
+        return 2;
+    }
+    std::vector<unsigned char> bytes;
+    bool opened;
+    try
+    {
+        opened = ReadWholeFile(arguments[track], &bytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        opened = false;
+        bytes.clear();
+    }
+    return RunAnalysis(ToAnsi(words[static_cast<std::size_t>(track)]), opened, bytes);
+}

@@ -1,0 +1,105 @@
+// The native TrellvaneA program through its standard streams: progress lines
+// with "analysis" and the per cent as their only digits, then the report;
+// the outside analyser's options are accepted and ignored.
+#include "analyser/test_signals.h"
+#include "analyser/wav_test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+struct ProgramRun
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun RunAnalyser(const std::string& arguments)
+{
+    std::string out = testing::TempDir() + "trellvane_a_out.txt";
+    std::string err = testing::TempDir() + "trellvane_a_err.txt";
+    std::string command = std::string("\"") + TRELLVANE_A_PATH + "\" " + arguments + " >\"" + out + "\" 2>\"" + err + "\"";
+    ProgramRun run;
+    run.status = std::system(command.c_str());
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return run;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(AnalyserProgram, ProgressThenReport)
+{
+    std::string track = testing::TempDir() + "trellvane a track.wav";
+    {
+        std::ofstream file(track, std::ios::binary);
+        file << StereoWav16(LowPass(WhiteNoise(3 * 44100, 0.5f, 9), 16000, 44100), 44100);
+    }
+    ProgramRun run = RunAnalyser("-v -m0 \"" + track + "\"");
+    std::remove(track.c_str());
+    EXPECT_EQ(0, run.status);
+    std::vector<std::string> progress = Lines(run.err);
+    ASSERT_FALSE(progress.empty());
+    int last = -1;
+    for (const std::string& line : progress)
+    {
+        ASSERT_NE(std::string::npos, line.find("analysis")) << line;
+        std::string digits;
+        for (char c : line)
+            if (std::isdigit(static_cast<unsigned char>(c)))
+                digits += c;
+        ASSERT_FALSE(digits.empty()) << line;
+        int percent = std::atoi(digits.c_str());
+        EXPECT_GT(percent, last) << line;
+        last = percent;
+    }
+    EXPECT_EQ(100, last);
+    std::vector<std::string> report = Lines(run.out);
+    ASSERT_GE(report.size(), 4u) << run.out;
+    EXPECT_EQ("Processing file: [" + track + "]", report[1]);
+    // Noise cut at 16 kHz by a steady brick wall: a lossy low-pass to the analyser.
+    EXPECT_EQ(0u, report.back().find("This track looks like MPEG with probability ")) << run.out;
+}
+
+TEST(AnalyserProgram, UnreadableFileIsNotQualified)
+{
+    ProgramRun run = RunAnalyser("-v \"" + testing::TempDir() + "no such file.wav\"");
+    EXPECT_EQ(0, run.status);
+    EXPECT_NE(std::string::npos, run.out.find("Reason: the file cannot be read\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("\nCould not qualify the source of this track\n")) << run.out;
+}
+
+TEST(AnalyserProgram, NoTrackIsAUsageError)
+{
+    ProgramRun run = RunAnalyser("-v -m2");
+    EXPECT_NE(0, run.status);
+    EXPECT_TRUE(run.out.empty());
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The report TrellvaneA writes, as the runner reads it: banner, file, the
+// measures, and exactly one verdict line in the contract's words whose only
+// digits are the probability; the verdict drawn from hand-made measures.
+#include "track_analysis.h"
+#include "verdict.h"
+
+#include "common/case_name.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool HasVerdictPhrase(const std::string& line)
+{
+    return line.find("This track looks like CDDA with probability") != std::string::npos ||
+           line.find("This track looks like MPEG with probability") != std::string::npos ||
+           line.find("Could not qualify the source of this track") != std::string::npos;
+}
+
+TrackAnalysis Measured(SourceKind kind, int probability)
+{
+    TrackAnalysis analysis;
+    analysis.sampleRate = 44100;
+    analysis.channels = 2;
+    analysis.bitsPerSample = 16;
+    analysis.seconds = 200;
+    analysis.edge.measured = true;
+    analysis.edge.edgeHz = 16000;
+    analysis.edge.dropDb = 40;
+    analysis.edge.steadyShare = 0.95;
+    analysis.mp3.measured = true;
+    analysis.mp3.score = 41.5;
+    analysis.family = "MP3";
+    analysis.kind = kind;
+    analysis.probability = probability;
+    return analysis;
+}
+
+TrackAnalysis Refused(const char* why)
+{
+    TrackAnalysis analysis;
+    analysis.problem = why;
+    return analysis;
+}
+
+struct ReportCase
+{
+    const char* label;
+    TrackAnalysis analysis;
+    const char* verdict;
+    const char* reason; // a line the report must hold, or ""
+};
+
+class ReportTest : public testing::TestWithParam<ReportCase>
+{
+};
+
+TEST_P(ReportTest, OneVerdictLineAfterTheMeasures)
+{
+    const ReportCase& c = GetParam();
+    std::string report = FormatReport("C:\\Music\\A track 2.wav", c.analysis);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ('\n', report.back());
+    std::vector<std::string> lines = Lines(report);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(0u, lines[0].find("TrellvaneA " TRELLVANE_VERSION));
+    EXPECT_EQ("Processing file: [C:\\Music\\A track 2.wav]", lines[1]);
+    int verdicts = 0;
+    for (const std::string& line : lines)
+        verdicts += HasVerdictPhrase(line) ? 1 : 0;
+    EXPECT_EQ(1, verdicts);
+    EXPECT_EQ(c.verdict, lines.back());
+    EXPECT_NE(std::string::npos, report.find(c.reason)) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, ReportTest,
+    testing::Values(
+        ReportCase{"lossy", Measured(SOURCE_LOSSY, 97), "This track looks like MPEG with probability 97%", "Believed codec family: MP3"},
+        ReportCase{"lossless", Measured(SOURCE_CDDA, 88), "This track looks like CDDA with probability 88%", "Band edge: 16000 Hz"},
+        ReportCase{"not a WAV file", Refused("not a WAV file"), "Could not qualify the source of this track", "Reason: not a WAV file"},
+        ReportCase{"too short", Refused("too short to judge (under 2 seconds)"), "Could not qualify the source of this track", "Reason: too short"}),
+    LabelName());
+
+TEST(ReportMeasures, MeasureLinesNeverHoldTheVerdictsWords)
+{
+    std::vector<std::string> lines = Lines(FormatReport("x.wav", Measured(SOURCE_LOSSY, 70)));
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    {
+        EXPECT_EQ(std::string::npos, lines[i].find("looks like")) << lines[i];
+        EXPECT_EQ(std::string::npos, lines[i].find("Could not qualify")) << lines[i];
+    }
+}
+
+GridResult Grid(double score)
+{
+    GridResult grid;
+    grid.measured = true;
+    grid.score = score;
+    return grid;
+}
+
+BandEdge Edge(double hz, double drop, double steady)
+{
+    BandEdge edge;
+    edge.measured = true;
+    edge.edgeHz = hz;
+    edge.dropDb = drop;
+    edge.steadyShare = steady;
+    return edge;
+}
+
+struct JudgeCase
+{
+    const char* label;
+    BandEdge edge;
+    GridResult mp3, aac, vorbis;
+    bool lossy;
+    const char* family;
+};
+
+class JudgeTest : public testing::TestWithParam<JudgeCase>
+{
+};
+
+TEST_P(JudgeTest, JudgesAndNamesTheFamily)
+{
+    const JudgeCase& c = GetParam();
+    Judgement judgement = JudgeSource(c.edge, c.mp3, c.aac, c.vorbis, 44100);
+    EXPECT_EQ(c.lossy, judgement.lossy);
+    EXPECT_EQ(0u, judgement.family.find(c.family)) << judgement.family;
+    EXPECT_GE(judgement.probability, 50);
+    EXPECT_LE(judgement.probability, 99);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Measures, JudgeTest,
+    testing::Values(
+        JudgeCase{"nothing", Edge(22050, 0, 0), Grid(1), Grid(-1), Grid(2), false, "none"},
+        JudgeCase{"strong MP3 grid", Edge(22050, 0, 0), Grid(40), Grid(2), Grid(1), true, "MP3"},
+        JudgeCase{"strong AAC grid", Edge(20000, 25, 0.4), Grid(2), Grid(60), Grid(20), true, "AAC"},
+        JudgeCase{"Vorbis grid", Edge(22050, 0, 0), Grid(0), Grid(10), Grid(50), true, "Vorbis"},
+        JudgeCase{"steady wall without a grid", Edge(16000, 45, 0.97), Grid(1), Grid(1), Grid(1), true, "unknown"},
+        JudgeCase{"roll-off near the top", Edge(21500, 30, 0.9), Grid(1), Grid(1), Grid(1), false, "none"}),
+    LabelName());
+
+} // namespace

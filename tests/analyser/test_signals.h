@@ -1,0 +1,63 @@
+// Synthetic signals for the analyser's tests, made without the analyser's own
+// transforms: white noise from a fixed seed and windowed-sinc FIR filters.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <random>
+#include <vector>
+
+inline std::vector<float> WhiteNoise(std::size_t count, float level, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> uniform(-level, level);
+    std::vector<float> noise(count);
+    for (float& value : noise)
+        value = uniform(generator);
+    return noise;
+}
+
+// Blackman-windowed sinc low-pass, 255 taps: about 1 kHz of transition at
+// 44.1 kHz and more than 70 dB of stop band.
+inline std::vector<float> LowPass(const std::vector<float>& input, double cutoffHz, double rate)
+{
+    const int taps = 255;
+    const double pi = 3.14159265358979323846;
+    std::vector<double> h(taps);
+    double wc = 2 * pi * cutoffHz / rate;
+    for (int n = 0; n < taps; ++n)
+    {
+        double t = n - (taps - 1) / 2.0;
+        double sinc = t == 0 ? wc / pi : std::sin(wc * t) / (pi * t);
+        double window = 0.42 - 0.5 * std::cos(2 * pi * n / (taps - 1)) + 0.08 * std::cos(4 * pi * n / (taps - 1));
+        h[static_cast<std::size_t>(n)] = sinc * window;
+    }
+    std::vector<float> output(input.size(), 0.0f);
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        double sum = 0;
+        for (int n = 0; n < taps && static_cast<std::size_t>(n) <= i; ++n)
+            sum += h[static_cast<std::size_t>(n)] * input[i - static_cast<std::size_t>(n)];
+        output[i] = static_cast<float>(sum);
+    }
+    return output;
+}
+
+// Something like music for the codecs: full-band noise under a slow
+// swell, with a few tones that come and go.
+inline std::vector<float> MusicLike(std::size_t count, double rate)
+{
+    std::vector<float> signal = WhiteNoise(count, 0.5f, 7);
+    const double pi = 3.14159265358979323846;
+    const double tones[] = {220.0, 330.0, 495.0, 1210.0, 3300.0};
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        double t = static_cast<double>(i) / rate;
+        double swell = 0.6 + 0.4 * std::sin(2 * pi * 0.7 * t);
+        double sum = signal[i] * swell;
+        for (std::size_t k = 0; k < 5; ++k)
+            sum += 0.08 * std::sin(2 * pi * tones[k] * t) * (0.5 + 0.5 * std::sin(2 * pi * (0.3 + 0.2 * static_cast<double>(k)) * t));
+        signal[i] = static_cast<float>(sum * 0.8);
+    }
+    return signal;
+}
