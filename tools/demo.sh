@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The demo: makes a handful of real audio tracks, converts them through the
-# stand-in converter, the real runner and monitor, and a stand-in analyser
-# that really listens, under Wine; then saves the results through the
+# stand-in converter, the real runner and monitor, and our own analyser
+# TrellvaneA (the runner's option -a), under Wine; then saves the results through the
 # monitor's own Save Result command, prints them, writes a screenshot of the
 # monitor and closes it. Uses the display in DISPLAY if there is one, else a
 # virtual display of its own. Everything lands in build/demo.
@@ -12,7 +12,7 @@ demo="$root/build/demo"
 jobs=$(nproc)
 
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j"$jobs" --target TrellvaneP TrellvaneG ListeningAnalyser StandInConverter \
+cmake --build --preset win64 -j"$jobs" --target TrellvaneP TrellvaneG TrellvaneA StandInConverter \
     DemoDriver DesktopWarmUp >/dev/null
 
 # Wine sees the Linux file system as drive Z:.
@@ -21,8 +21,7 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 rm -rf "$demo"
 mkdir -p "$demo/app" "$demo/converter" "$demo/tracks" "$demo/out"
 bin="$root/build/win64/bin"
-cp "$bin/TrellvaneP.exe" "$bin/TrellvaneG.exe" "$demo/app/"
-cp "$bin/ListeningAnalyser.exe" "$demo/app/auCDtect.exe"
+cp "$bin/TrellvaneP.exe" "$bin/TrellvaneG.exe" "$bin/TrellvaneA.exe" "$demo/app/"
 cp "$bin/StandInConverter.exe" "$bin/DemoDriver.exe" "$demo/converter/"
 
 echo "Making the tracks ..."
@@ -48,6 +47,9 @@ deep="$demo/out/Reports filed in a folder whose name is as long as some tag-buil
 deep+=", to take the destination path of the track past three hundred characters in all, which the"
 deep+=" plain file calls of Windows do not take without a system setting"
 mkdir -p "$deep"
+# A rate at which the encoder keeps the band up to 20 kHz: only the codec's
+# own quantisation grid gives it away.
+via_mp3 "$tracks/01 - Rain, as recorded.wav" "$tracks/09 - Rain, back from MP3 320 kbps.wav" -b 320
 
 arguments=()
 for track in "$tracks"/*; do
@@ -68,7 +70,7 @@ trellvane_start_wine
 
 echo "Converting $(( ${#arguments[@]} / 2 )) tracks through the stand-in converter ..."
 "$WINE_LOADER" "$demo/converter/StandInConverter.exe" "$(windows_path "$demo/app/TrellvaneP.exe")" \
-    "${arguments[@]}" </dev/null
+    --pass "-a" "${arguments[@]}" </dev/null
 echo "Report files left by the runner: $(find "$demo/out" -type f | wc -l)"
 
 "$WINE_LOADER" "$demo/converter/DemoDriver.exe" save-result "$(windows_path "$demo/Result.txt")" </dev/null
