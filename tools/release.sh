@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release archives build/release/Trellvane-<version>-win32.zip and
 # -win64.zip, each with TrellvaneP.exe, TrellvaneG.exe and SETUP.txt, after
-# checking that the programs import nothing but system DLLs.
+# checking that the programs import nothing but system DLLs and that the
+# shipped 32-bit ones start (under the emulated 32-bit Wine, tools/wine32).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +32,36 @@ for preset in win32 win64; do
     done
     (cd "build/$preset" && cpack -C Release >/dev/null)
 done
+# The 32-bit runner, alone with the monitor in a folder, must start the
+# monitor, see its window and then fail on the missing analyser (exit code 2);
+# any other code means one of them did not start or did not get that far.
+check_start() { # FOLDER
+    local folder="$1" code=0
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    cp build/win32/bin/TrellvaneP.exe build/win32/bin/TrellvaneG.exe "$folder/"
+    : >"$folder/track.wav"
+    (
+        WINE_PREFIX_DIR="$PWD/build/wineprefix"
+        TRELLVANE_DISPLAY=own
+        . tools/wine-session.sh
+        . tools/wine32-session.sh
+        trap 'trellvane_stop_wine32; trellvane_stop_wine' EXIT
+        trellvane_start_display
+        trellvane_start_wine32
+        tools/wine32 "$folder/TrellvaneP.exe" -i "Z:${folder//\//\\}\\track.wav" \
+            -o "Z:${folder//\//\\}\\track.out" </dev/null >/dev/null 2>&1 || code=$?
+        tools/wine32 taskkill /im TrellvaneG.exe </dev/null >/dev/null 2>&1 || true
+        if [ "$code" -ne 2 ]; then
+            echo "The 32-bit runner and monitor did not start as they should (runner's exit code $code)" >&2
+            exit 1
+        fi
+        echo "TrellvaneP.exe, TrellvaneG.exe (32-bit): start"
+    )
+    rm -rf "$folder"
+}
+check_start "$PWD/build/release/start-check"
+
 for archive in build/release/Trellvane-*.zip; do
     echo "$archive:"
     cmake -E tar tf "$archive" | sed 's/^/  /'
