@@ -57,7 +57,7 @@ make_root() {
     # library; the package itself would bring all of 64-bit Wine.
     in_root dpkg --add-architecture amd64
     in_root apt-get -q update
-    in_root apt-get -q install -y libc6:amd64
+    in_root apt-get -q install -y --no-install-recommends libc6:amd64
     in_root sh -ec "cd /tmp && apt-get -q download wine64:amd64=$version
         dpkg-deb --fsys-tarfile wine64_*_amd64.deb | tar -x -C / ./usr/lib/wine/wineserver64
         rm wine64_*_amd64.deb"
