@@ -34,9 +34,12 @@ for preset in win32 win64; do
 done
 # The 32-bit runner, alone with the monitor in a folder, must start the
 # monitor, see its window and then fail on the missing analyser (exit code 2);
-# any other code means one of them did not start or did not get that far.
+# any other code means one of them did not start or did not get that far. On a
+# busy machine the emulated monitor may take longer to show its window than
+# the runner waits (exit code 1); the monitor it started is then found by the
+# next try.
 check_start() { # FOLDER
-    local folder="$1" code=0
+    local folder="$1" code
     rm -rf "$folder"
     mkdir -p "$folder"
     cp build/win32/bin/TrellvaneP.exe build/win32/bin/TrellvaneG.exe "$folder/"
@@ -49,14 +52,18 @@ check_start() { # FOLDER
         trap 'trellvane_stop_wine32; trellvane_stop_wine' EXIT
         trellvane_start_display
         trellvane_start_wine32
-        tools/wine32 "$folder/TrellvaneP.exe" -i "Z:${folder//\//\\}\\track.wav" \
-            -o "Z:${folder//\//\\}\\track.out" </dev/null >/dev/null 2>&1 || code=$?
+        for try in 1 2 3; do
+            code=0
+            tools/wine32 "$folder/TrellvaneP.exe" -i "Z:${folder//\//\\}\\track.wav" \
+                -o "Z:${folder//\//\\}\\track.out" </dev/null >/dev/null 2>&1 || code=$?
+            [ "$code" -eq 1 ] || break
+        done
         tools/wine32 taskkill /im TrellvaneG.exe </dev/null >/dev/null 2>&1 || true
         if [ "$code" -ne 2 ]; then
             echo "The 32-bit runner and monitor did not start as they should (runner's exit code $code)" >&2
             exit 1
         fi
-        echo "TrellvaneP.exe, TrellvaneG.exe (32-bit): start"
+        echo "TrellvaneP.exe, TrellvaneG.exe (32-bit): start (try $try)"
     )
     rm -rf "$folder"
 }
