@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release archives build/release/Trellvane-<version>-win32.zip and
 # -win64.zip, each with TrellvaneP.exe, TrellvaneG.exe and SETUP.txt, after
-# checking that the programs import nothing but system DLLs and carry their
-# manifest and version information.
+# checking that the programs import nothing but system DLLs, carry their
+# manifest and version information, and that the shipped 32-bit ones start
+# (under the emulated 32-bit Wine, tools/wine32).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -79,6 +80,43 @@ for preset in win32 win64; do
     check_resources "$tools-objdump" "$tools-objcopy" "build/$preset/bin/TrellvaneG.exe" "Trellvane monitor"
     (cd "build/$preset" && cpack -C Release >/dev/null)
 done
+# The 32-bit runner, alone with the monitor in a folder, must start the
+# monitor, see its window and then fail on the missing analyser (exit code 2);
+# any other code means one of them did not start or did not get that far. On a
+# busy machine the emulated monitor may take longer to show its window than
+# the runner waits (exit code 1); the monitor it started is then found by the
+# next try.
+check_start() { # FOLDER
+    local folder="$1" code
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    cp build/win32/bin/TrellvaneP.exe build/win32/bin/TrellvaneG.exe "$folder/"
+    : >"$folder/track.wav"
+    (
+        WINE_PREFIX_DIR="$PWD/build/wineprefix"
+        TRELLVANE_DISPLAY=own
+        . tools/wine-session.sh
+        . tools/wine32-session.sh
+        trap 'trellvane_stop_wine32; trellvane_stop_wine' EXIT
+        trellvane_start_display
+        trellvane_start_wine32
+        for try in 1 2 3; do
+            code=0
+            tools/wine32 "$folder/TrellvaneP.exe" -i "Z:${folder//\//\\}\\track.wav" \
+                -o "Z:${folder//\//\\}\\track.out" </dev/null >/dev/null 2>&1 || code=$?
+            [ "$code" -eq 1 ] || break
+        done
+        tools/wine32 taskkill /im TrellvaneG.exe </dev/null >/dev/null 2>&1 || true
+        if [ "$code" -ne 2 ]; then
+            echo "The 32-bit runner and monitor did not start as they should (runner's exit code $code)" >&2
+            exit 1
+        fi
+        echo "TrellvaneP.exe, TrellvaneG.exe (32-bit): start (try $try)"
+    )
+    rm -rf "$folder"
+}
+check_start "$PWD/build/release/start-check"
+
 for archive in build/release/Trellvane-*.zip; do
     echo "$archive:"
     cmake -E tar tf "$archive" | sed 's/^/  /'

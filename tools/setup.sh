@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Installs what building, testing and the demo need on Debian (as root, or
-# through sudo), builds the 32-bit and 64-bit Windows programs and runs the
-# demo. --no-build only installs.
+# through sudo), makes the emulated 32-bit Wine the tests run the shipped
+# programs with (tools/wine32-setup.sh, in .cache/wine32), builds the 32-bit
+# and 64-bit Windows programs and runs the demo. --no-build only installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake make g++ googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           wine64 xvfb xauth imagemagick sox lame locales ffmpeg clang python3
-          fluidsynth fluid-soundfont-gm sonic-pi-samples)
+          fluidsynth fluid-soundfont-gm sonic-pi-samples debootstrap)
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
 if [ ${#missing[@]} -gt 0 ]; then
     "${as_root[@]}" apt-get update
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
@@ -24,6 +27,8 @@ if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
     "${as_root[@]}" sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
     "${as_root[@]}" locale-gen
 fi
+
+"${as_root[@]}" tools/wine32-setup.sh
 
 [ "${1:-}" = --no-build ] && exit 0
 for preset in win32 win64; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the three presets and runs every test: the window-free logic natively
-# under sanitizers, then the Windows programs under Wine on a virtual display.
-# Ends with the demo, which checks its verdicts. Prints CTest's summaries;
-# exits non-zero if anything fails.
+# under sanitizers, then the x86_64 Windows programs under Wine on a virtual
+# display, the demo, which checks its verdicts, and last the shipped i686
+# programs under the emulated 32-bit Wine (tools/wine32). Prints CTest's
+# summaries and one line per suite; exits non-zero if anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,16 +21,42 @@ tools/release.sh
 WINE_PREFIX_DIR="$root/build/wineprefix"
 TRELLVANE_DISPLAY=own
 . "$root/tools/wine-session.sh"
-trap trellvane_stop_wine EXIT
+. "$root/tools/wine32-session.sh"
+trap 'trellvane_stop_wine32; trellvane_stop_wine' EXIT
 trellvane_start_wine
-"$WINE_LOADER" "$root/build/win64/bin/DesktopWarmUp.exe" </dev/null >/dev/null 2>&1 || true
-ctest --preset win64
+
+# A failing suite does not keep the others from running.
+summary=()
+run_suite() { # NAME COMMAND...
+    local start=$SECONDS result=passed
+    "${@:2}" || result=FAILED
+    summary+=("$1: $result in $((SECONDS - start)) s")
+}
+windows_suite() { # PRESET WINE-LOADER
+    "$2" "$root/build/$1/bin/DesktopWarmUp.exe" </dev/null >/dev/null 2>&1 || true
+    ctest --preset "$1"
+}
+emulated_suite() {
+    echo "== The shipped 32-bit programs under the emulated i386 Wine =="
+    trellvane_start_wine32 && windows_suite win32 "$root/tools/wine32"
+}
+
 # The runner's tests once more with Wine in a Japanese locale, where the ANSI
 # code page is 932: there a double-byte character's second byte can look
 # like "\" to 8-bit code. Wine takes the code page from the Unix locale.
-if locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+code_page_932_suite() {
+    if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+        echo "SKIPPED: the runner's tests in code page 932 (no ja_JP.UTF-8 locale; tools/setup.sh makes it)" >&2
+        return 0
+    fi
     LC_ALL=ja_JP.UTF-8 TRELLVANE_TEST_CODE_PAGE=932 ctest --preset win64 -L runner
-else
-    echo "SKIPPED: the runner's tests in code page 932 (no ja_JP.UTF-8 locale; tools/setup.sh makes it)" >&2
-fi
-tools/demo.sh
+}
+
+run_suite "Windows tests, x86_64" windows_suite win64 "$WINE_LOADER"
+run_suite "Runner tests, x86_64, code page 932" code_page_932_suite
+run_suite "Demo" tools/demo.sh
+run_suite "Windows tests, i686 (emulated)" emulated_suite
+trellvane_stop_wine32
+
+printf '%s\n' "${summary[@]}"
+[[ "${summary[*]}" != *FAILED* ]]
