@@ -52,7 +52,9 @@ private:
     HANDLE thread_;
 };
 
-TEST_F(RealMonitorTest, HungConverterDialogIsPassedOver)
+// A runner that names its track never needs the dialog: the run completes
+// and the row carries the runner's own path.
+TEST_F(RealMonitorTest, HungConverterDialogDoesNotStopANamedRun)
 {
     WriteBytes(Track(), "progress\nreport cdda 97\n");
     HungDialog dialog(L"C:\\out\\never read.txt");
@@ -61,12 +63,35 @@ TEST_F(RealMonitorTest, HungConverterDialogIsPassedOver)
 
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0u);
-    DWORD_PTR ignored = 0;
-    EXPECT_NE(SendMessageTimeoutW(monitor_.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored), 0)
-        << "the monitor still takes messages";
     std::wstring log = WindowText(LogViewOf(monitor_.window));
     EXPECT_EQ(log.find(L"never read"), std::wstring::npos);
     EXPECT_NE(log.find(L"          This track looks like CDDA with probability 97%\r\n"), std::wstring::npos);
+    HWND table = ResultsTableOf(monitor_.window);
+    ASSERT_EQ(RowCount(table), 1);
+    EXPECT_EQ(CellText(table, 0, 1), L"report.out");
+    EXPECT_EQ(CellText(table, 0, 2), L"CDDA:  97%");
+}
+
+// A track start that leaves the path to the dialog: the read gives up on a
+// dialog whose thread does not answer, and the track is passed over as one
+// whose path could not be read.
+TEST_F(RealMonitorTest, HungConverterDialogIsPassedOver)
+{
+    HungDialog dialog(L"C:\\out\\never read.txt");
+
+    DWORD started = GetTickCount();
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(monitor_.window, LINK_TRACK_START, LINK_TRACK_UNNAMED, 0, SMTO_NORMAL, 20000,
+                                  &answer),
+              0)
+        << "the track start came back";
+    EXPECT_LT(GetTickCount() - started, 10000u);
+    DWORD_PTR ignored = 0;
+    EXPECT_NE(SendMessageTimeoutW(monitor_.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored), 0)
+        << "the monitor still takes messages";
+    SendMessageW(monitor_.window, LINK_VERDICT, VERDICT_CDDA, 97);
+
+    EXPECT_EQ(WindowText(LogViewOf(monitor_.window)).find(L"never read"), std::wstring::npos);
     HWND table = ResultsTableOf(monitor_.window);
     ASSERT_EQ(RowCount(table), 1);
     EXPECT_EQ(CellText(table, 0, 1), L"");
