@@ -145,18 +145,6 @@ TEST_F(ConversionTest, ReportFilesStayWhenDeleteFilesIsOff)
     EXPECT_EQ(ReadBytes(Destination(TRACKS[1])).rfind("          Scripted analyser", 0), 0u);
 }
 
-// The bytes of UTF-16 little-endian text, as the result file holds them.
-std::string Utf16Bytes(const std::wstring& text)
-{
-    std::string bytes;
-    for (wchar_t unit : text)
-    {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>((unit >> 8) & 0xFF);
-    }
-    return bytes;
-}
-
 TEST_F(ConversionTest, TracksNamedInAnyScriptAreReportedSavedAndDeleted)
 {
     ASSERT_EQ(Convert(TRACKS_IN_ANY_SCRIPT), 0u);

@@ -15,18 +15,6 @@
 
 namespace {
 
-// The bytes of UTF-16 little-endian text, as the result file holds them.
-std::string Utf16Bytes(const std::wstring& text)
-{
-    std::string bytes;
-    for (wchar_t unit : text)
-    {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>((unit >> 8) & 0xFF);
-    }
-    return bytes;
-}
-
 class ExportTest : public RealMonitorTest
 {
 protected:

@@ -165,6 +165,17 @@ std::string Utf8(const std::wstring& text)
     return bytes;
 }
 
+std::string Utf16Bytes(const std::wstring& text)
+{
+    std::string bytes;
+    for (wchar_t unit : text)
+    {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>((unit >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
 std::wstring FromUtf8(const std::string& text)
 {
     std::wstring wide(text.size() + 1, L'\0');

@@ -38,6 +38,8 @@ std::vector<std::wstring> FolderNames(const std::wstring& folder);
 // UTF-8 of UTF-16 text, and back.
 std::string Utf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& text);
+// The bytes of UTF-16 little-endian text, as the saved result file holds them.
+std::string Utf16Bytes(const std::wstring& text);
 
 // The lines of the recording monitor's record in `folder`.
 std::vector<std::string> ReadRecord(const std::string& folder);
