@@ -30,10 +30,14 @@ struct ProgramRun
     std::string err;
 };
 
+// The streams go to files named after the test, since CTest runs the tests
+// of this file side by side.
 ProgramRun RunAnalyser(const std::string& arguments)
 {
-    std::string out = testing::TempDir() + "trellvane_a_out.txt";
-    std::string err = testing::TempDir() + "trellvane_a_err.txt";
+    std::string stem = testing::TempDir() + "trellvane_a_" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string out = stem + "_out.txt";
+    std::string err = stem + "_err.txt";
     std::string command = std::string("\"") + TRELLVANE_A_PATH + "\" " + arguments + " >\"" + out + "\" 2>\"" + err + "\"";
     ProgramRun run;
     run.status = std::system(command.c_str());
