@@ -277,6 +277,19 @@ TEST_F(RunnerTest, WildcardsReachTheAnalyserUnexpanded)
     EXPECT_EQ(LinkMessages().back(), "VERDICT 1 97");
 }
 
+// An option is handed on to the 8-bit analyser unchanged or not at all.
+TEST_F(RunnerTest, OptionOutsideTheCodePageIsRefused)
+{
+    PrepareTrack("report cdda 97\n");
+
+    ProcessResult result = RunRunnerWide(folder_, L"-m\U0001F3B5 " + TrackArgumentsFor(Wide(Track()), Wide(Report())));
+
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_TRUE(LinkMessages().empty());
+    EXPECT_FALSE(FileExists(Report()));
+}
+
 // ---------------------------------------------------------------------------
 // Our own analyser (-a)
 
