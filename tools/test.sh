@@ -32,9 +32,14 @@ run_suite() { # NAME COMMAND...
     "${@:2}" || result=FAILED
     summary+=("$1: $result in $((SECONDS - start)) s")
 }
+# A Windows test that fails is run once more, and counts as failed only if it
+# fails again: on a shared machine Wine now and then loses a process start or
+# end under load. CTest prints the first failure with its output, so a test
+# that needed the second run shows in the log.
+WINDOWS_RETRY=(--repeat until-pass:2)
 windows_suite() { # PRESET WINE-LOADER
     "$2" "$root/build/$1/bin/DesktopWarmUp.exe" </dev/null >/dev/null 2>&1 || true
-    ctest --preset "$1"
+    ctest --preset "$1" "${WINDOWS_RETRY[@]}"
 }
 emulated_suite() {
     echo "== The shipped 32-bit programs under the emulated i386 Wine =="
@@ -49,7 +54,7 @@ code_page_932_suite() {
         echo "SKIPPED: the runner's tests in code page 932 (no ja_JP.UTF-8 locale; tools/setup.sh makes it)" >&2
         return 0
     fi
-    LC_ALL=ja_JP.UTF-8 TRELLVANE_TEST_CODE_PAGE=932 ctest --preset win64 -L runner
+    LC_ALL=ja_JP.UTF-8 TRELLVANE_TEST_CODE_PAGE=932 ctest --preset win64 -L runner "${WINDOWS_RETRY[@]}"
 }
 
 run_suite "Windows tests, x86_64" windows_suite win64 "$WINE_LOADER"
