@@ -72,8 +72,9 @@ std::wstring WorkingFolderOf(HANDLE process)
     if (NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0)
         return L"?";
     // Offsets of the process parameters in the PEB, and of the current
-    // folder's path in them, for 64-bit processes.
-    const SIZE_T PARAMETERS_OFFSET = 0x20, CURRENT_FOLDER_OFFSET = 0x38;
+    // folder's path in them; the monitor has the test's own width.
+    const bool wide = sizeof(void*) == 8;
+    const SIZE_T PARAMETERS_OFFSET = wide ? 0x20 : 0x10, CURRENT_FOLDER_OFFSET = wide ? 0x38 : 0x24;
     char* parameters = nullptr;
     UNICODE_STRING folder = {};
     SIZE_T count = 0;
