@@ -43,15 +43,10 @@ std::function<void(int)> Stage(const std::function<void(int)>& progress, int fro
     return [progress, from, to](int percent) { progress(from + (to - from) * percent / 100); };
 }
 
-} // namespace
-
-TrackAnalysis AnalyseTrack(const unsigned char* bytes, std::size_t size, const std::function<void(int)>& progress)
+// The measures and the verdict for a whole track mixed to one channel.
+TrackAnalysis AnalyseMono(const WavAudio& audio, const std::function<void(int)>& progress)
 {
     TrackAnalysis analysis;
-    WavAudio audio;
-    progress(0);
-    if (!ReadWavAudio(bytes, size, &audio, &analysis.problem))
-        return analysis;
     analysis.sampleRate = audio.sampleRate;
     analysis.channels = audio.channels;
     analysis.bitsPerSample = audio.bitsPerSample;
@@ -95,6 +90,73 @@ TrackAnalysis AnalyseTrack(const unsigned char* bytes, std::size_t size, const s
     analysis.probability = judgement.probability;
     analysis.family = judgement.family;
     return analysis;
+}
+
+} // namespace
+
+// For now the stream is gathered whole, mixed to one channel, and measured at
+// the end.
+struct TrackAnalyser
+{
+    WavAudio audio;
+};
+
+void TrackAnalyserDeleter::operator()(TrackAnalyser* analyser) const
+{
+    delete analyser;
+}
+
+TrackAnalyserHandle StartTrackAnalysis(const AudioFormat& format, long long expectedFrames)
+{
+    TrackAnalyserHandle analyser(new TrackAnalyser);
+    analyser->audio.sampleRate = format.sampleRate;
+    analyser->audio.channels = format.channels;
+    analyser->audio.bitsPerSample = format.bitsPerSample;
+    analyser->audio.isFloat = format.isFloat;
+    if (expectedFrames > 0)
+        analyser->audio.mono.reserve(static_cast<std::size_t>(expectedFrames));
+    return analyser;
+}
+
+void FeedTrackAudio(TrackAnalyser* analyser, const float* interleaved, std::size_t frames)
+{
+    int channels = analyser->audio.channels;
+    if (channels < 1)
+        return;
+    float scale = 1.0f / static_cast<float>(channels);
+    for (std::size_t frame = 0; frame < frames; ++frame)
+    {
+        float sum = 0;
+        for (int channel = 0; channel < channels; ++channel)
+            sum += interleaved[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
+        analyser->audio.mono.push_back(sum * scale);
+    }
+}
+
+TrackAnalysis FinishTrackAnalysis(TrackAnalyser* analyser, const std::function<void(int)>& progress)
+{
+    progress(0);
+    if (analyser->audio.mono.empty())
+    {
+        TrackAnalysis analysis;
+        analysis.sampleRate = analyser->audio.sampleRate;
+        analysis.channels = analyser->audio.channels;
+        analysis.bitsPerSample = analyser->audio.bitsPerSample;
+        analysis.isFloat = analyser->audio.isFloat;
+        analysis.problem = "no audio";
+        return analysis;
+    }
+    return AnalyseMono(analyser->audio, progress);
+}
+
+TrackAnalysis AnalyseTrack(const unsigned char* bytes, std::size_t size, const std::function<void(int)>& progress)
+{
+    TrackAnalysis analysis;
+    WavAudio audio;
+    progress(0);
+    if (!ReadWavAudio(bytes, size, &audio, &analysis.problem))
+        return analysis;
+    return AnalyseMono(audio, progress);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 enum SourceKind
@@ -34,7 +35,35 @@ struct TrackAnalysis
     int probability = 0; // per cent, for the verdict's kind
 };
 
-// `progress` receives the per cent done, rising, 0 .. 100.
+// The track's sample format, as its reader (our WAV reader, or a decoder
+// outside the engine) found it.
+struct AudioFormat
+{
+    int sampleRate = 0;
+    int channels = 0;
+    int bitsPerSample = 0; // of the source format: 16, 24, 32 ...
+    bool isFloat = false;
+};
+
+// Streaming analysis: the audio is fed in blocks of interleaved samples, full
+// scale -1 .. 1, and never needs to be held whole by the caller.
+// `expectedFrames` is the track's length in frames when known (0 if not): it
+// lets the whole-track pass spread what it keeps evenly.
+struct TrackAnalyser;
+struct TrackAnalyserDeleter
+{
+    void operator()(TrackAnalyser* analyser) const;
+};
+typedef std::unique_ptr<TrackAnalyser, TrackAnalyserDeleter> TrackAnalyserHandle;
+
+TrackAnalyserHandle StartTrackAnalysis(const AudioFormat& format, long long expectedFrames);
+void FeedTrackAudio(TrackAnalyser* analyser, const float* interleaved, std::size_t frames);
+// Ends the track: the codec tests and the verdict. `progress` receives the per
+// cent done of this last stage, rising, 0 .. 100.
+TrackAnalysis FinishTrackAnalysis(TrackAnalyser* analyser, const std::function<void(int)>& progress);
+
+// The whole analysis of a WAV file's bytes. `progress` receives the per cent
+// done, rising, 0 .. 100.
 TrackAnalysis AnalyseTrack(const unsigned char* bytes, std::size_t size, const std::function<void(int)>& progress);
 
 // The report's lines, each ending in a line feed: banner, file, measures,

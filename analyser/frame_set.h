@@ -1,0 +1,50 @@
+// What the whole-track pass keeps for the codec tests, and what each test
+// gives back. A track may be an hour long, so its audio is never kept whole:
+// while it streams past, short stretches (snippets) are kept from all over the
+// track, chosen where a codec's frames can be read cleanly (no onset, no
+// clipping, no silence or fade). Each codec family's test then finds its
+// frame grid on those snippets and judges frame by frame. Window-free.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One kept stretch of the track, both channels, full scale -1 .. 1. A mono
+// track has `right` equal to `left`. Every snippet of a set has the same
+// length (FrameSet::snippetLength), long enough for any family's frame at any
+// alignment with its window and the polyphase filter's reach.
+struct Snippet
+{
+    long long start = 0; // index in the track of the snippet's first sample
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+struct FrameSet
+{
+    int sampleRate = 0;
+    int channels = 0;       // of the track (snippets always carry two)
+    int bitsPerSample = 0;  // of the source format
+    bool isFloat = false;
+    double lsb = 0;         // one step of the source format at full scale 1 (0 for float)
+    double edgeHz = 0;      // the band edge, or half the sample rate when there is none
+    int snippetLength = 0;
+    std::vector<Snippet> snippets; // in track order
+};
+
+// One codec family's evidence. `score` is the family's statistic at the best
+// alignment it tried (the maximum over all alignments): what audio that never
+// met the codec gives is its null, measured and fitted on genuine audio; the
+// verdict's threshold for the family sits far in that null's tail.
+struct FamilyEvidence
+{
+    std::string family;     // "MP3", "MP2", "AAC", "Vorbis", "Opus"
+    bool measured = false;  // false: too little usable audio or band for this test
+    int alignment = 0;      // the frame grid found: track sample index modulo the frame length
+    int framesTested = 0;
+    int framesPassed = 0;
+    double score = 0;
+    int bitrateKbps = 0;    // estimated, 0 when unknown (MP3, MP2)
+    int variableBitrate = -1; // -1 unknown, 0 constant, 1 variable
+    std::string detail;     // a short phrase for the report: what was found
+};
