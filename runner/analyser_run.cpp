@@ -1,35 +1,15 @@
-// Starts the analyser on pipes, relays what it writes to the monitor and
-// writes its report into the destination file.
-//
-// The converter may run several runners at once. Their analysers work side
-// by side, but only one run at a time talks to the monitor (named_lock.h).
-// While a run waits for the link it keeps reading both of its analyser's
-// streams, so that the analyser never stalls on a full pipe, writes each
-// report line to the report file as it comes, and holds what it will relay.
-// Once it holds the link it sends the track's start, the held progress, the
-// rest of standard error live, then the held report lines and the rest of
-// standard output live: the monitor gets the messages of a run alone, in the
-// same order, every progress message before the first report line. A run
-// that waits too long for the link relays nothing and only writes its report.
-//
-// Standard output is read meanwhile on another thread (output_queue.h) and
-// held there until standard error has ended.
+// Starts the analyser on pipes and its report file; the relay of what it
+// writes, to the monitor and into the report file, is in run_relay.h.
 #include "analyser_run.h"
 
-#include "analyser_output.h"
 #include "analyser_process.h"
-#include "line_splitter.h"
-#include "monitor_link.h"
-#include "named_lock.h"
-#include "output_queue.h"
+#include "run_relay.h"
 #include "scoped_handle.h"
+#include "link/link.h"
 #include "link/long_path_win.h"
 
-#include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -99,222 +79,6 @@ bool StartAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE error, 
                           process) != FALSE;
 }
 
-enum : DWORD
-{
-    // While waiting for the link, the streams are looked at this often.
-    LINK_POLL_MS = 50,
-};
-
-// Where the lines of the run go.
-enum RelayStage
-{
-    RELAY_HOLDING,  // waiting for the link: held, report lines also written
-    RELAY_PROGRESS, // holding the link, standard error still open
-    RELAY_LIVE,     // holding the link, standard error ended
-    RELAY_NOTHING,  // gave up on the link: report lines are only written
-};
-
-struct RunRelay
-{
-    HANDLE reportFile;
-    RelayStage stage;
-    bool verdictFound;
-    std::vector<long> heldProgress;
-    std::vector<std::string> heldLines; // indented, already in the report file
-    std::size_t heldBytes;
-    // Past the bound on what is held, the rest of the report is dropped, as
-    // the output queue drops it: neither relayed nor written.
-    bool dropping;
-    unsigned long long droppedBytes;
-};
-
-void HandleErrorLine(char* line, void* context)
-{
-    RunRelay* relay = static_cast<RunRelay*>(context);
-    if (relay->stage == RELAY_HOLDING)
-    {
-        if (IsProgressLine(line))
-            relay->heldProgress.push_back(ExtractDigits(line));
-    }
-    else if (relay->stage != RELAY_NOTHING)
-        RelayProgress(line);
-}
-
-void RelayReportLine(RunRelay* relay, const char* line)
-{
-    SendReportLine(line);
-    if (!relay->verdictFound)
-        relay->verdictFound = DetectVerdict(line);
-}
-
-// Whether a line read while waiting for the link still fits the bound; the
-// first that does not starts the drop.
-bool HoldsWithinBound(RunRelay* relay, const char* line)
-{
-    std::size_t length = std::strlen(line);
-    if (!relay->dropping && relay->heldBytes + length <= OUTPUT_HELD_MAX)
-    {
-        relay->heldBytes += length;
-        return true;
-    }
-    relay->dropping = true;
-    relay->droppedBytes += length + 2; // the analyser's line and its line end
-    return false;
-}
-
-void HandleReportLine(char* line, void* context)
-{
-    RunRelay* relay = static_cast<RunRelay*>(context);
-    if ((relay->stage == RELAY_HOLDING || relay->dropping) && !HoldsWithinBound(relay, line))
-        return;
-    IndentLine(line);
-    // Live, a line reaches the monitor before it is written.
-    if (relay->stage == RELAY_LIVE)
-        RelayReportLine(relay, line);
-    else if (relay->stage == RELAY_HOLDING)
-        relay->heldLines.emplace_back(line);
-    AppendLineEnd(line);
-    DWORD written = 0;
-    WriteFile(relay->reportFile, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
-}
-
-// One of the analyser's two streams: read from its pipe here, or from the
-// queue that a thread of its own fills.
-struct AnalyserStream
-{
-    HANDLE pipe;
-    OutputQueue* queue; // null: the pipe is read here
-    LineSplitter splitter;
-    bool ended;
-    unsigned long long dropped; // by the queue, once it has ended
-};
-
-void DrainPipe(HANDLE pipe, LineSplitter* splitter)
-{
-    char buffer[PIPE_READ_SIZE];
-    DWORD count = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &count, nullptr))
-        FeedLineSplitter(splitter, buffer, count);
-}
-
-// One line of the runner's own in the monitor's log, after the last line
-// relayed; it goes neither into the report file nor to the verdict search.
-void ReportDroppedOutput(unsigned long long dropped)
-{
-    char line[LINK_TEXT_CAPACITY];
-    std::snprintf(line, sizeof line,
-                  "TrellvaneP: more than %u bytes of the analyser's output waited to be relayed; the last %llu "
-                  "bytes were dropped and are not in the report file.",
-                  static_cast<unsigned>(OUTPUT_HELD_MAX), dropped);
-    SendReportLine(line);
-}
-
-// Reads the stream to its end.
-void DrainStream(AnalyserStream* stream)
-{
-    if (stream->ended)
-        return;
-    if (stream->queue != nullptr)
-    {
-        std::string chunk;
-        while (TakeOutputChunk(stream->queue, &chunk))
-            FeedLineSplitter(&stream->splitter, chunk.data(), chunk.size());
-        stream->dropped = FinishOutputQueue(stream->queue);
-    }
-    else
-        DrainPipe(stream->pipe, &stream->splitter);
-    stream->ended = true;
-}
-
-// Reads what the stream holds now, without waiting for more.
-void PollStream(AnalyserStream* stream)
-{
-    if (stream->ended)
-        return;
-    if (stream->queue != nullptr)
-    {
-        std::string chunk;
-        bool ended = false;
-        while (PollOutputChunk(stream->queue, &chunk, &ended))
-            FeedLineSplitter(&stream->splitter, chunk.data(), chunk.size());
-        if (ended)
-        {
-            stream->dropped = FinishOutputQueue(stream->queue);
-            stream->ended = true;
-        }
-        return;
-    }
-    for (;;)
-    {
-        DWORD available = 0;
-        // A pipe that cannot be looked into has normally ended; reading it
-        // through takes what is left and returns at once then.
-        if (!PeekNamedPipe(stream->pipe, nullptr, 0, nullptr, &available, nullptr))
-        {
-            DrainStream(stream);
-            return;
-        }
-        if (available == 0)
-            return;
-        char buffer[PIPE_READ_SIZE];
-        DWORD count = 0;
-        if (!ReadFile(stream->pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &count, nullptr))
-        {
-            stream->ended = true;
-            return;
-        }
-        FeedLineSplitter(&stream->splitter, buffer, count);
-    }
-}
-
-// Waits for the link, reading both streams meanwhile. False when the wait
-// limit passed first.
-bool WaitForLink(NamedLock* link, AnalyserStream* error, AnalyserStream* output)
-{
-    DWORD started = GetTickCount();
-    while (!link->Acquire(LINK_POLL_MS))
-    {
-        PollStream(error);
-        PollStream(output);
-        if (GetTickCount() - started >= LINK_WAIT_LIMIT_MS)
-            return false;
-    }
-    return true;
-}
-
-// With the link held: the whole run, in the order of a run alone.
-void RelayRun(RunRelay* relay, AnalyserStream* error, AnalyserStream* output, const wchar_t* trackName)
-{
-    SendTrackName(trackName);
-    for (long percent : relay->heldProgress)
-        SendProgress(percent);
-    relay->heldProgress.clear();
-    relay->stage = RELAY_PROGRESS;
-    DrainStream(error);
-
-    for (const std::string& line : relay->heldLines)
-        RelayReportLine(relay, line.c_str());
-    relay->heldLines.clear();
-    relay->stage = RELAY_LIVE;
-    DrainStream(output);
-    unsigned long long dropped = relay->droppedBytes + output->dropped;
-    if (dropped > 0)
-        ReportDroppedOutput(dropped);
-
-    if (!relay->verdictFound)
-        SendNoVerdict();
-}
-
-// Without the link: the report file is still written to its end.
-void WriteReportOnly(RunRelay* relay, AnalyserStream* error, AnalyserStream* output)
-{
-    relay->stage = RELAY_NOTHING;
-    relay->heldProgress.clear();
-    relay->heldLines.clear();
-    DrainStream(error);
-    DrainStream(output);
-}
-
 } // namespace
 
 HANDLE CreateReportFile(const wchar_t* destinationPath)
@@ -349,18 +113,6 @@ int RunAnalyser(const AnalyserCommand& command, const wchar_t* destinationPath)
     if (!reportFile.IsValid())
         return EXIT_REPORT_NOT_CREATED;
 
-    OutputQueue queue;
-    bool outputQueued = StartOutputQueue(&queue, outputRead.Get());
-    RunRelay relay = {reportFile.Get(), RELAY_HOLDING, false, {}, {}, 0, false, 0};
-    AnalyserStream error = {errorRead.Get(), nullptr, {}, false, 0};
-    AnalyserStream output = {outputRead.Get(), outputQueued ? &queue : nullptr, {}, false, 0};
-    StartLineSplitter(&error.splitter, STDERR_LINE_MAX, HandleErrorLine, &relay);
-    StartLineSplitter(&output.splitter, STDOUT_LINE_MAX, HandleReportLine, &relay);
-
-    NamedLock link(LINK_LOCK_NAME);
-    if (WaitForLink(&link, &error, &output))
-        RelayRun(&relay, &error, &output, destinationPath);
-    else
-        WriteReportOnly(&relay, &error, &output);
+    RelayRun(RunPipes{reportFile.Get(), errorRead.Get(), outputRead.Get()}, destinationPath);
     return EXIT_ANALYSED;
 }

@@ -40,10 +40,12 @@ int ReportUnreadableSource(const wchar_t* sourcePath, const wchar_t* destination
     AppendBounded(line, UNREADABLE_LINE_CAPACITY, UNREADABLE_LINE_START);
     AppendBounded(line, UNREADABLE_LINE_CAPACITY, sourcePath);
     AppendBounded(line, UNREADABLE_LINE_CAPACITY, L"]");
-    // One run at a time on the link, as for an analysed track.
+    // A whole block under the link lock, as for an analysed track, and the
+    // live run told that its track is no longer the monitor's current one.
     NamedLock link(LINK_LOCK_NAME);
     if (link.Acquire(LINK_WAIT_LIMIT_MS))
     {
+        NamedFlag(BLOCK_INTERRUPTED_EVENT_NAME).Raise();
         SendTrackName(destinationPath);
         SendOwnReportLine(line);
         SendVerdict(VERDICT_UNQUALIFIED, 0);
