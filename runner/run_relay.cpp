@@ -153,12 +153,15 @@ void PollStream(AnalyserStream* stream)
 }
 
 // Reads both streams to their end, taking the live lock as soon as it is
-// free and showing the run meanwhile when it is live.
+// free and showing the run meanwhile when it is live. Without the
+// interruption flag a live run could not know that its track had stopped
+// being the monitor's current one: such a run never goes live, and only
+// sends its block.
 void ReadStreams(RunRelay* relay, AnalyserStream* error, AnalyserStream* output, HANDLE arrived)
 {
     for (;;)
     {
-        if (!relay->live->IsHeld())
+        if (!relay->live->IsHeld() && relay->interrupted->IsAvailable())
             relay->live->Acquire(0);
         ShowLive(relay);
         PollStream(error);
