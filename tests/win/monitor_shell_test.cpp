@@ -195,7 +195,8 @@ TEST_F(MonitorShellTest, HighlightedItemStillCountsAsChecked)
 {
     SetMenuItemStateBits(IDM_FULL_PATH, MFS_CHECKED | MFS_HILITE);
     ASSERT_EQ(QueryMenuState(IDM_FULL_PATH), static_cast<UINT>(MF_CHECKED | MF_HILITE));
-    std::wcscpy(g_currentTrackPath, L"C:\\out\\highlighted.txt");
+    SetWindowTextW(g_mailbox, L"C:\\out\\highlighted.txt");
+    OnTrackStart(LINK_TRACK_NAMED);
     int row = static_cast<int>(SendMessageW(g_resultsTable, LVM_GETITEMCOUNT, 0, 0));
 
     OnVerdict(VERDICT_CDDA, 97);
