@@ -3,6 +3,8 @@
 #include "analyser_run.h"
 
 #include "analyser_process.h"
+#include "analyser_watchdog.h"
+#include "report_file.h"
 #include "run_relay.h"
 #include "scoped_handle.h"
 #include "link/link.h"
@@ -51,9 +53,11 @@ DWORD PrepareAnalyserStartup(StartupInfoEx* startup, HANDLE output, HANDLE error
     return flags;
 }
 
-// Our own analyser reads its command line in UTF-16 and is named by its full
-// path, so that no other program of that name is ever started in its place.
-bool StartOwnAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE error, PROCESS_INFORMATION* process)
+// Either analyser is named by its full path, so that no other program of
+// that name is ever started in its place. The outside analyser's 8-bit
+// command line was widened from the ANSI code page, as CreateProcessA would
+// have done, and it reads it back in that code page.
+bool StartAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE error, PROCESS_INFORMATION* process)
 {
     if (command.applicationPath[0] == L'\0')
         return false;
@@ -64,19 +68,6 @@ bool StartOwnAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE erro
     DWORD flags = PrepareAnalyserStartup(&startup, output, error, inherited);
     return CreateProcessW(command.applicationPath, commandLine, nullptr, nullptr, TRUE, flags, nullptr, L".",
                           &startup.StartupInfo, process) != FALSE;
-}
-
-bool StartAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE error, PROCESS_INFORMATION* process)
-{
-    if (command.ownAnalyser)
-        return StartOwnAnalyser(command, output, error, process);
-    char commandLine[LINK_TEXT_CAPACITY];
-    std::strcpy(commandLine, command.ansiCommandLine);
-    InheritedHandleList inherited(output, error);
-    STARTUPINFOEXA startup = {};
-    DWORD flags = PrepareAnalyserStartup(&startup, output, error, inherited);
-    return CreateProcessA(nullptr, commandLine, nullptr, nullptr, TRUE, flags, nullptr, ".", &startup.StartupInfo,
-                          process) != FALSE;
 }
 
 } // namespace
@@ -112,7 +103,10 @@ int RunAnalyser(const AnalyserCommand& command, const wchar_t* destinationPath)
     ScopedHandle reportFile(CreateReportFile(destinationPath));
     if (!reportFile.IsValid())
         return EXIT_REPORT_NOT_CREATED;
+    ReportFile report;
+    StartReportFile(&report, reportFile.Get());
+    StartAnalyserWatchdog(analyserProcess.Get(), analyserJob.Get());
 
-    RelayRun(RunPipes{reportFile.Get(), errorRead.Get(), outputRead.Get()}, destinationPath);
-    return EXIT_ANALYSED;
+    RelayRun(RunPipes{&report, errorRead.Get(), outputRead.Get()}, destinationPath);
+    return report.failed ? EXIT_REPORT_NOT_WRITTEN : EXIT_ANALYSED;
 }

@@ -4,6 +4,8 @@
 // leave it held.
 #include "output_queue.h"
 
+#include "analyser_watchdog.h"
+
 namespace {
 
 class ExclusiveLock
@@ -68,7 +70,12 @@ DWORD WINAPI ReadOutputPipe(void* parameter)
     char buffer[PIPE_READ_SIZE];
     DWORD count = 0;
     while (ReadFile(queue->pipe, buffer, sizeof buffer, &count, nullptr))
+    {
+        if (count == 0)
+            continue;
+        NoteAnalyserOutput();
         PushBytes(queue, buffer, count);
+    }
     EndQueue(queue);
     return 0;
 }

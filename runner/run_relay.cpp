@@ -2,11 +2,13 @@
 #include "run_relay.h"
 
 #include "analyser_output.h"
+#include "analyser_watchdog.h"
 #include "held_lines.h"
 #include "line_splitter.h"
 #include "monitor_link.h"
 #include "named_lock.h"
 #include "output_queue.h"
+#include "report_file.h"
 #include "scoped_handle.h"
 #include "link/link.h"
 
@@ -25,7 +27,7 @@ enum : DWORD
 
 struct RunRelay
 {
-    HANDLE reportFile;
+    ReportFile* report;
     const wchar_t* trackName;
     NamedLock* link;
     NamedLock* live;
@@ -35,6 +37,8 @@ struct RunRelay
     long progress;
     HeldLines held;
     bool verdictFound;
+    bool endedSilent;   // the watchdog ended the analyser as hung
+    bool unwrittenSaid; // the monitor was told the report could not be written
 };
 
 // Tells the monitor this run's track, if it no longer shows it. Only with
@@ -87,8 +91,7 @@ void HandleReportLine(char* line, void* context)
         return;
     IndentLine(line);
     AppendLineEnd(line);
-    DWORD written = 0;
-    WriteFile(relay->reportFile, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+    WriteReportBytes(relay->report, line, static_cast<DWORD>(std::strlen(line)));
 }
 
 // One of the analyser's two streams: read from its pipe here, or from the
@@ -106,7 +109,10 @@ void DrainPipe(AnalyserStream* stream)
     char buffer[PIPE_READ_SIZE];
     DWORD count = 0;
     while (ReadFile(stream->pipe, buffer, sizeof buffer, &count, nullptr))
+    {
+        NoteAnalyserOutput();
         FeedLineSplitter(&stream->splitter, buffer, count);
+    }
     stream->ended = true;
 }
 
@@ -148,6 +154,7 @@ void PollStream(AnalyserStream* stream)
             stream->ended = true;
             return;
         }
+        NoteAnalyserOutput();
         FeedLineSplitter(&stream->splitter, buffer, count);
     }
 }
@@ -187,6 +194,38 @@ void ReportDroppedLines(unsigned long long dropped)
     SendReportLine(line);
 }
 
+// The runner's own line when the watchdog had to end a silent analyser,
+// indented like a report line, in `line` (LINK_TEXT_CAPACITY bytes).
+void DescribeSilentAnalyser(char* line)
+{
+    std::snprintf(line, LINK_TEXT_CAPACITY,
+                  "          TrellvaneP: the analyser wrote nothing for %lu seconds and was ended as hung; its "
+                  "report is incomplete.",
+                  static_cast<unsigned long>(ANALYSER_SILENCE_LIMIT_MS / 1000));
+}
+
+// Written once both streams have ended, after the analyser's lines.
+void WriteSilentAnalyserLine(RunRelay* relay)
+{
+    char line[LINK_TEXT_CAPACITY];
+    DescribeSilentAnalyser(line);
+    AppendLineEnd(line);
+    WriteReportBytes(relay->report, line, static_cast<DWORD>(std::strlen(line)));
+}
+
+// Tells the monitor, once, that the report file could not be written whole:
+// before the verdict where it can, so that the line is part of the track's
+// block in the log.
+void SayIfReportUnwritten(RunRelay* relay)
+{
+    if (!relay->report->failed || relay->unwrittenSaid)
+        return;
+    char line[LINK_TEXT_CAPACITY];
+    DescribeUnwrittenReport(*relay->report, line, sizeof line);
+    SendReportLine(line);
+    relay->unwrittenSaid = true;
+}
+
 void RelayHeldLine(const char* line, void* context)
 {
     RunRelay* relay = static_cast<RunRelay*>(context);
@@ -194,8 +233,11 @@ void RelayHeldLine(const char* line, void* context)
     std::strcpy(indented, line);
     IndentLine(indented);
     SendReportLine(indented);
-    if (!relay->verdictFound)
-        relay->verdictFound = DetectVerdict(indented);
+    if (relay->verdictFound)
+        return;
+    if (FindVerdictKind(indented) != 0)
+        SayIfReportUnwritten(relay);
+    relay->verdictFound = DetectVerdict(indented);
 }
 
 // The run's block, with the link held: its track start unless the monitor
@@ -212,8 +254,15 @@ void SendBlock(RunRelay* relay)
         SendTrackName(relay->trackName);
     }
     VisitHeldLines(&relay->held, RelayHeldLine, relay);
+    if (relay->endedSilent)
+    {
+        char line[LINK_TEXT_CAPACITY];
+        DescribeSilentAnalyser(line);
+        SendReportLine(line);
+    }
     if (relay->held.droppedLines > 0)
         ReportDroppedLines(relay->held.droppedLines);
+    SayIfReportUnwritten(relay);
     if (!relay->verdictFound)
         SendNoVerdict();
 }
@@ -226,7 +275,7 @@ void RelayRun(const RunPipes& pipes, const wchar_t* trackName)
     NamedLock live(LIVE_LOCK_NAME);
     NamedFlag interrupted(BLOCK_INTERRUPTED_EVENT_NAME);
     static RunRelay relay; // its held lines' list of blocks is large for a stack
-    relay.reportFile = pipes.reportFile;
+    relay.report = pipes.report;
     relay.trackName = trackName;
     relay.link = &link;
     relay.live = &live;
@@ -235,6 +284,8 @@ void RelayRun(const RunPipes& pipes, const wchar_t* trackName)
     relay.progressWaiting = false;
     relay.progress = 0;
     relay.verdictFound = false;
+    relay.endedSilent = false;
+    relay.unwrittenSaid = false;
     StartHeldLines(&relay.held, RUN_HELD_MAX - OUTPUT_QUEUE_SIZE);
 
     static OutputQueue queue;
@@ -246,6 +297,9 @@ void RelayRun(const RunPipes& pipes, const wchar_t* trackName)
     StartLineSplitter(&output.splitter, STDOUT_LINE_MAX, HandleReportLine, &relay);
 
     ReadStreams(&relay, &error, &output, outputQueued ? arrived.Get() : nullptr);
+    relay.endedSilent = StopAnalyserWatchdog() == ANALYSER_ENDED_SILENT;
+    if (relay.endedSilent)
+        WriteSilentAnalyserLine(&relay);
     // A run that cannot get the link within the limit relays nothing; its
     // report file is written all the same.
     if (link.Acquire(LINK_WAIT_LIMIT_MS))
