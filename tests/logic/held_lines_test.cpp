@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -53,6 +55,11 @@ struct FloodCase
     std::string line;
     std::size_t heldPerBlock; // lines of this length that fit a block of 8192
 };
+
+void PrintTo(const FloodCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class HeldLinesFloodTest : public testing::TestWithParam<FloodCase>
 {
