@@ -26,3 +26,28 @@ void NamedLock::Release()
         ReleaseMutex(mutex_);
     owned_ = false;
 }
+
+NamedFlag::NamedFlag(const char* name) : event_(CreateEventA(nullptr, TRUE, FALSE, name)) {}
+
+NamedFlag::~NamedFlag()
+{
+    if (event_ != nullptr)
+        CloseHandle(event_);
+}
+
+void NamedFlag::Raise()
+{
+    if (event_ != nullptr)
+        SetEvent(event_);
+}
+
+void NamedFlag::Lower()
+{
+    if (event_ != nullptr)
+        ResetEvent(event_);
+}
+
+bool NamedFlag::IsRaised() const
+{
+    return event_ == nullptr || WaitForSingleObject(event_, 0) == WAIT_OBJECT_0;
+}

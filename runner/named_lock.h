@@ -1,23 +1,29 @@
-// The runner's two locks, shared by every runner of the session through
-// named mutexes. The converter may start several runners at once:
+// What the runners of a session share, through named kernel objects. The
+// converter may start several runners at once:
 // - the attach lock covers finding or starting the monitor and waiting for
 //   its window, so that two runners never start two monitors;
-// - the link lock is held from the track's start message to its verdict, so
-//   that runs reach the monitor one whole run at a time: the link has one
-//   mailbox and one current track.
-// The analysers themselves run side by side, outside both locks.
+// - the link lock is held only while a run sends a group of messages that
+//   must not be split: its whole block (track start, report lines, verdict)
+//   once its analysis has ended, or one message of the live run;
+// - the live lock is held by the one run whose progress and title the
+//   monitor shows while it analyses (see run_relay.h);
+// - the interruption event is set by every run that sends its block while
+//   another may be live, so that the live run names its track again.
+// The analysers themselves run side by side, outside all of them.
 #pragma once
 
 #include <windows.h>
 
 #define ATTACH_LOCK_NAME "Local\\Trellvane.MonitorAttach"
 #define LINK_LOCK_NAME "Local\\Trellvane.MonitorLink"
+#define LIVE_LOCK_NAME "Local\\Trellvane.MonitorLive"
+#define BLOCK_INTERRUPTED_EVENT_NAME "Local\\Trellvane.LiveBlockInterrupted"
 
-// How long a run waits for the link before it gives up relaying. The run
-// ahead of it holds the link for as long as its own analysis takes, so the
-// limit is far above any one track's analysis, a whole disc image in one file
-// included; yet a run hung while it holds the link stops each waiting track
-// for this long only, not for ever. A test build sets a shorter limit.
+// How long a finished run waits for the link before it gives up relaying.
+// Others hold the link only while they send a block, normally milliseconds;
+// the limit is for a runner stuck in a send to a monitor that is very slow
+// yet still answers, so that each waiting track stops for this long only,
+// not for ever. A test build sets a shorter limit.
 #ifndef RUNNER_LINK_WAIT_LIMIT_MS
 #define RUNNER_LINK_WAIT_LIMIT_MS (30 * 60 * 1000)
 #endif
@@ -41,8 +47,28 @@ public:
     bool Acquire(DWORD timeoutMs);
     // Lets the next runner in before this one ends.
     void Release();
+    bool IsHeld() const { return owned_; }
 
 private:
     HANDLE mutex_;
     bool owned_;
+};
+
+// A named manual-reset event shared by the runners of the session.
+class NamedFlag
+{
+public:
+    explicit NamedFlag(const char* name);
+    ~NamedFlag();
+    NamedFlag(const NamedFlag&) = delete;
+    NamedFlag& operator=(const NamedFlag&) = delete;
+
+    void Raise();
+    void Lower();
+    // A flag that could not be made reads as raised: whoever asks then does
+    // the safe thing, at the cost of a repeated message.
+    bool IsRaised() const;
+
+private:
+    HANDLE event_;
 };

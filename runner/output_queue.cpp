@@ -1,12 +1,10 @@
 // See output_queue.h.
 //
-// The lock is only ever held through ExclusiveLock, so that no path, an
-// allocation that fails included, can leave it held.
+// The lock is only ever held through ExclusiveLock, so that no path can
+// leave it held.
 #include "output_queue.h"
 
 #include "analyser_watchdog.h"
-
-#include <new>
 
 namespace {
 
@@ -22,35 +20,38 @@ private:
     SRWLOCK* lock_;
 };
 
-// Holds what fits under the bound and counts the rest as dropped. Once
-// anything has been dropped, everything after it is dropped too, so that the
-// relayed output is an unbroken beginning of the analyser's.
-void HoldOrDrop(OutputQueue* queue, const char* bytes, DWORD count)
+void SignalArrival(OutputQueue* queue)
 {
-    std::size_t kept = 0;
-    if (queue->dropped == 0)
-    {
-        std::size_t room = OUTPUT_HELD_MAX - queue->held.size();
-        kept = count < room ? count : room;
-        try
-        {
-            queue->held.append(bytes, kept);
-        }
-        catch (const std::bad_alloc&)
-        {
-            kept = 0;
-        }
-    }
-    queue->dropped += count - kept;
+    if (queue->arrived != nullptr)
+        SetEvent(queue->arrived);
 }
 
-void PushChunk(OutputQueue* queue, const char* bytes, DWORD count)
+// Puts the bytes into the ring, waiting for room as often as it must.
+void PushBytes(OutputQueue* queue, const char* bytes, std::size_t count)
 {
+    while (count > 0)
     {
-        ExclusiveLock locked(&queue->lock);
-        HoldOrDrop(queue, bytes, count);
+        std::size_t put = 0;
+        bool wasEmpty = false;
+        {
+            ExclusiveLock locked(&queue->lock);
+            while (queue->count == OUTPUT_QUEUE_SIZE)
+                SleepConditionVariableSRW(&queue->changed, &queue->lock, INFINITE, 0);
+            wasEmpty = queue->count == 0;
+            std::size_t room = OUTPUT_QUEUE_SIZE - queue->count;
+            put = count < room ? count : room;
+            for (std::size_t i = 0; i < put; ++i)
+                queue->ring[(queue->first + queue->count + i) % OUTPUT_QUEUE_SIZE] = bytes[i];
+            queue->count += put;
+        }
+        WakeAllConditionVariable(&queue->changed);
+        // The run takes everything there is once woken: only the first bytes
+        // into an empty queue need to wake it.
+        if (wasEmpty)
+            SignalArrival(queue);
+        bytes += put;
+        count -= put;
     }
-    WakeAllConditionVariable(&queue->changed);
 }
 
 void EndQueue(OutputQueue* queue)
@@ -60,6 +61,7 @@ void EndQueue(OutputQueue* queue)
         queue->ended = true;
     }
     WakeAllConditionVariable(&queue->changed);
+    SignalArrival(queue);
 }
 
 DWORD WINAPI ReadOutputPipe(void* parameter)
@@ -72,7 +74,7 @@ DWORD WINAPI ReadOutputPipe(void* parameter)
         if (count == 0)
             continue;
         NoteAnalyserOutput();
-        PushChunk(queue, buffer, count);
+        PushBytes(queue, buffer, count);
     }
     EndQueue(queue);
     return 0;
@@ -80,10 +82,12 @@ DWORD WINAPI ReadOutputPipe(void* parameter)
 
 } // namespace
 
-bool StartOutputQueue(OutputQueue* queue, HANDLE pipe)
+bool StartOutputQueue(OutputQueue* queue, HANDLE pipe, HANDLE arrived)
 {
     queue->pipe = pipe;
-    queue->dropped = 0;
+    queue->arrived = arrived;
+    queue->first = 0;
+    queue->count = 0;
     queue->ended = false;
     InitializeSRWLock(&queue->lock);
     InitializeConditionVariable(&queue->changed);
@@ -91,31 +95,28 @@ bool StartOutputQueue(OutputQueue* queue, HANDLE pipe)
     return queue->thread != nullptr;
 }
 
-bool TakeOutputChunk(OutputQueue* queue, std::string* chunk)
+std::size_t TakeOutput(OutputQueue* queue, char* buffer, std::size_t capacity, bool wait, bool* ended)
 {
-    chunk->clear();
-    ExclusiveLock locked(&queue->lock);
-    while (queue->held.empty() && !queue->ended)
-        SleepConditionVariableSRW(&queue->changed, &queue->lock, INFINITE, 0);
-    // Swapping hands the whole of what is held over without copying and
-    // without allocating.
-    chunk->swap(queue->held);
-    return !chunk->empty();
+    std::size_t taken = 0;
+    {
+        ExclusiveLock locked(&queue->lock);
+        while (wait && queue->count == 0 && !queue->ended)
+            SleepConditionVariableSRW(&queue->changed, &queue->lock, INFINITE, 0);
+        taken = queue->count < capacity ? queue->count : capacity;
+        for (std::size_t i = 0; i < taken; ++i)
+            buffer[i] = queue->ring[(queue->first + i) % OUTPUT_QUEUE_SIZE];
+        queue->first = (queue->first + taken) % OUTPUT_QUEUE_SIZE;
+        queue->count -= taken;
+        *ended = queue->count == 0 && queue->ended;
+    }
+    if (taken > 0)
+        WakeAllConditionVariable(&queue->changed);
+    return taken;
 }
 
-bool PollOutputChunk(OutputQueue* queue, std::string* chunk, bool* ended)
-{
-    chunk->clear();
-    ExclusiveLock locked(&queue->lock);
-    chunk->swap(queue->held);
-    *ended = chunk->empty() && queue->ended;
-    return !chunk->empty();
-}
-
-unsigned long long FinishOutputQueue(OutputQueue* queue)
+void FinishOutputQueue(OutputQueue* queue)
 {
     WaitForSingleObject(queue->thread, INFINITE);
     CloseHandle(queue->thread);
     queue->thread = nullptr;
-    return queue->dropped;
 }

@@ -56,10 +56,12 @@ int ReportUnreadableSource(const wchar_t* sourcePath, const wchar_t* destination
     StartReportFile(&report, reportFile.Get());
     WriteReportBytes(&report, bytes, static_cast<DWORD>(std::strlen(bytes)));
 
-    // One run at a time on the link, as for an analysed track.
+    // A whole block under the link lock, as for an analysed track, and the
+    // live run told that its track is no longer the monitor's current one.
     NamedLock link(LINK_LOCK_NAME);
     if (link.Acquire(LINK_WAIT_LIMIT_MS))
     {
+        NamedFlag(BLOCK_INTERRUPTED_EVENT_NAME).Raise();
         SendTrackName(destinationPath);
         SendOwnReportLine(line);
         if (report.failed)

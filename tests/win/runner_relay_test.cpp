@@ -1,5 +1,6 @@
 // What the runner relays to the monitor and writes to the report file, and
 // how it copes with a chatty analyser and with runs that overlap.
+#include "support/link_lock.h"
 #include "support/runner_fixture.h"
 
 #include <windows.h>
@@ -164,10 +165,12 @@ TEST_F(RunnerTest, MegabyteOfOutputBeforeStandardErrorEndsDoesNotBlock)
 
 TEST_F(RunnerTest, OutputPastTheBoundIsDroppedAndSaidSo)
 {
-    // More than the runner holds (4 MiB), all written while standard error is
-    // still open, so that none of it can be relayed yet.
-    const std::size_t bound = 4 * 1024 * 1024;
+    // More than the runner holds: 4 MiB in all, of which its 16 KiB queue
+    // leaves 510 blocks of 8 KiB for lines. A line of 950 bytes takes 951
+    // there, so 8 fit a block: 4080 lines are held and relayed, and the
+    // remaining 520 and the verdict line are dropped.
     const int lineCount = 4600;
+    const std::size_t heldLines = 510 * 8;
     const std::string line(950, 'b');
     const std::string verdict = "This track looks like CDDA with probability 97%";
     PrepareTrack("err analysis 10%\\r\\n\n"
@@ -180,19 +183,15 @@ TEST_F(RunnerTest, OutputPastTheBoundIsDroppedAndSaidSo)
 
     ASSERT_TRUE(result.finished);
     ASSERT_EQ(result.exitCode, 0u);
-    // The first 4 MiB are relayed: the lines that lie wholly in them.
-    const std::size_t written = lineCount * (line.size() + 2) + verdict.size() + 2;
-    const std::size_t relayedLines = bound / (line.size() + 2);
     Lines messages = LinkMessages();
-    ASSERT_EQ(messages.size(), 2u + 1u + relayedLines + 1u + 1u);
+    ASSERT_EQ(messages.size(), 2u + 1u + heldLines + 1u + 1u);
     EXPECT_EQ(messages[3], LineReady(line));
-    EXPECT_EQ(messages[2 + relayedLines], LineReady(line));
-    const std::string note = "TrellvaneP: more than " + std::to_string(bound) +
-                             " bytes of the analyser's output waited to be relayed; the last " +
-                             std::to_string(written - bound) + " bytes were dropped and are not in the report file.";
-    EXPECT_EQ(messages[3 + relayedLines], "LINE_READY 0 " + std::to_string(note.size()) + " |" + note + "|");
+    EXPECT_EQ(messages[2 + heldLines], LineReady(line));
+    const std::string note = "TrellvaneP: the analyser's output that waited to be relayed filled the 4194304 bytes "
+                             "held for it; the last 521 lines were dropped and are not in the report file.";
+    EXPECT_EQ(messages[3 + heldLines], "LINE_READY 0 " + std::to_string(note.size()) + " |" + note + "|");
     EXPECT_EQ(messages.back(), "VERDICT 4 0") << "the verdict line was dropped with the rest";
-    EXPECT_EQ(ReadBytes(Report()), ReportOf(Lines(relayedLines, line)));
+    EXPECT_EQ(ReadBytes(Report()), ReportOf(Lines(heldLines, line)));
 }
 
 // Splits a record into runs, each from its TRACK_START to the message before
@@ -236,17 +235,64 @@ std::string OverlapScript(const OverlapCase& c)
            pause + "out " + c.name + " ends\\r\\n\n";
 }
 
-// What the monitor gets from the run, as from a run alone.
-Lines OverlapRun(const OverlapCase& c, const std::string& destination)
+// What the monitor gets of the run in its block: its track start, its
+// report lines and its verdict. Progress is shown only for the live run and
+// is checked apart.
+Lines OverlapBlock(const OverlapCase& c, const std::string& destination)
 {
-    Lines run = {TrackStart(destination), "PROGRESS 0 10", "PROGRESS 0 60", "PROGRESS 0 100",
-                 LineReady(std::string(c.name) + " begins"), LineReady(c.verdict)};
+    Lines run = {TrackStart(destination), LineReady(std::string(c.name) + " begins"), LineReady(c.verdict)};
     if (std::string(c.verdictMessage) != "VERDICT 4 0")
         run.push_back(c.verdictMessage);
     run.push_back(LineReady(std::string(c.name) + " ends"));
     if (std::string(c.verdictMessage) == "VERDICT 4 0")
         run.push_back(c.verdictMessage);
     return run;
+}
+
+bool IsProgress(const std::string& message)
+{
+    return message.rfind("PROGRESS ", 0) == 0;
+}
+
+Lines WithoutProgress(Lines messages)
+{
+    messages.erase(std::remove_if(messages.begin(), messages.end(), IsProgress), messages.end());
+    return messages;
+}
+
+// Every run's block reaches the monitor whole: the last of its track starts
+// is followed by its report lines and its verdict, with nothing of another
+// run between them. An earlier track start of the same run (the live run's,
+// before another run's block came) holds progress only. Every progress
+// message follows a track start of its own run and moves the bar forward.
+void ExpectWholeBlocks(const Lines& messages, const std::string& folder)
+{
+    std::vector<Lines> runs = SplitIntoRuns(messages);
+    for (const OverlapCase& c : OVERLAP_CASES)
+    {
+        std::string destination = JoinPath(folder, std::string(c.name) + ".out");
+        std::vector<const Lines*> ofThisRun;
+        for (const Lines& run : runs)
+            if (run.front() == TrackStart(destination))
+                ofThisRun.push_back(&run);
+        ASSERT_FALSE(ofThisRun.empty()) << c.name;
+        EXPECT_EQ(WithoutProgress(*ofThisRun.back()), OverlapBlock(c, destination)) << c.name;
+        std::vector<long> progress;
+        for (const Lines* run : ofThisRun)
+        {
+            if (run != ofThisRun.back())
+            {
+                EXPECT_EQ(WithoutProgress(*run), Lines{TrackStart(destination)}) << c.name;
+            }
+            for (const std::string& message : *run)
+                if (IsProgress(message))
+                    progress.push_back(std::stol(message.substr(11)));
+        }
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << c.name;
+        EXPECT_EQ(ReadBytes(destination),
+                  ReportOf({std::string(c.name) + " begins", c.verdict, std::string(c.name) + " ends"}))
+            << c.name;
+    }
 }
 
 TEST_F(RunnerTest, RunnersStartedTogetherEachReachTheMonitorWhole)
@@ -274,59 +320,30 @@ TEST_F(RunnerTest, RunnersStartedTogetherEachReachTheMonitorWhole)
               1);
     Lines messages = LinkMessages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "GET_MAILBOX 0 0"), 4);
-    std::vector<Lines> runs = SplitIntoRuns(messages);
-    ASSERT_EQ(runs.size(), 4u);
-    for (const OverlapCase& c : OVERLAP_CASES)
-    {
-        std::string destination = JoinPath(folder_, std::string(c.name) + ".out");
-        auto run = std::find_if(runs.begin(), runs.end(),
-                                [&](const Lines& r) { return r.front() == TrackStart(destination); });
-        ASSERT_NE(run, runs.end()) << c.name;
-        EXPECT_EQ(*run, OverlapRun(c, destination)) << c.name;
-        EXPECT_EQ(ReadBytes(destination),
-                  ReportOf({std::string(c.name) + " begins", c.verdict, std::string(c.name) + " ends"}))
-            << c.name;
-    }
+    ExpectWholeBlocks(messages, folder_);
 }
 
 TEST_F(RunnerTest, RunnerThatWaitsTooLongForTheLinkOnlyWritesItsReport)
 {
-    // The impatient build gives up on the link after 3 s; the first run
-    // holds the link for about 10 s.
-    PrepareTrack("err analysis 10%\\r\\n\nsleep 10000\nout first done\\r\\n\n");
+    // The link is held here, as by a runner stuck in a send; the impatient
+    // build gives up on it after 3 s.
+    PrepareTrack("progress\nout second line\\r\\n\n"
+                 "out This track looks like CDDA with probability 97%\\r\\n\n");
     CopyFileA(JoinPath(BuildFolder(), "TrellvanePImpatient.exe").c_str(),
               JoinPath(folder_, "TrellvanePImpatient.exe").c_str(), FALSE);
-    const std::string second = JoinPath(folder_, "second.txt");
-    const std::string secondReport = JoinPath(folder_, "second.out");
-    WriteBytes(second, "progress\nout second line\\r\\n\n"
-                       "out This track looks like CDDA with probability 97%\\r\\n\n");
+    HeldLinkLock link;
 
     DWORD start = GetTickCount();
-    HANDLE first = StartProgram(folder_, "TrellvaneP.exe", TrackArguments());
-    Lines messages;
-    while (std::find(messages.begin(), messages.end(), "PROGRESS 0 10") == messages.end() &&
-           GetTickCount() - start < 30000)
-    {
-        Sleep(50);
-        messages = LinkMessages();
-    }
-    DWORD secondStart = GetTickCount();
-    HANDLE impatient = StartProgram(folder_, "TrellvanePImpatient.exe",
-                                    "-i " + Quoted(second) + " -o " + Quoted(secondReport));
-    ProcessResult secondResult = WaitForProgram(impatient, secondStart, 60000);
+    HANDLE impatient = StartProgram(folder_, "TrellvanePImpatient.exe", TrackArguments());
+    ProcessResult result = WaitForProgram(impatient, start, 60000);
     CloseHandle(impatient);
-    ProcessResult firstResult = WaitForProgram(first, start, 60000);
-    CloseHandle(first);
 
-    ASSERT_TRUE(secondResult.finished);
-    EXPECT_EQ(secondResult.exitCode, 0u);
-    EXPECT_GE(secondResult.elapsedMs, 3000u);
-    EXPECT_EQ(ReadBytes(secondReport),
-              ReportOf({"second line", "This track looks like CDDA with probability 97%"}));
-    EXPECT_EQ(firstResult.exitCode, 0u);
-    // The monitor saw the second runner attach, and nothing else of it.
-    EXPECT_EQ(LinkMessages(), (Lines{"GET_MAILBOX 0 0", TrackStart(Report()), "PROGRESS 0 10", "GET_MAILBOX 0 0",
-                                     LineReady("first done"), "VERDICT 4 0"}));
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_GE(result.elapsedMs, 3000u);
+    EXPECT_EQ(ReadBytes(Report()), ReportOf({"second line", "This track looks like CDDA with probability 97%"}));
+    // The monitor saw the runner attach, and nothing else of it.
+    EXPECT_EQ(LinkMessages(), Lines{"GET_MAILBOX 0 0"});
 }
 
 } // namespace

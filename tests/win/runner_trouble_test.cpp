@@ -201,13 +201,13 @@ TEST_F(RunnerTest, RelativeDestinationIsNamedByItsFullPath)
 
 TEST_F(RunnerTest, RunWhoseMonitorClosedBeforeItsTrackStartFindsANewOne)
 {
-    // The first run holds the link for about ten seconds; the second
-    // attaches meanwhile and waits for the link. The monitor is closed
-    // before the first run ends.
+    // The first run is the live one for about ten seconds; the second
+    // attaches meanwhile and sends its block only after three seconds of
+    // analysis. The monitor is closed in between.
     PrepareTrack("err analysis 10%\\r\\n\nsleep 10000\nreport cdda 97\n");
     const std::string second = JoinPath(folder_, "second.txt");
     const std::string secondReport = JoinPath(folder_, "second.out");
-    WriteBytes(second, "report mpeg 80\n");
+    WriteBytes(second, "sleep 3000\nreport mpeg 80\n");
 
     DWORD start = GetTickCount();
     HANDLE first = StartProgram(folder_, "TrellvaneP.exe", TrackArguments());
@@ -240,7 +240,11 @@ TEST_F(RunnerTest, RunWhoseMonitorClosedBeforeItsTrackStartFindsANewOne)
     EXPECT_EQ(afterward[1], "WINDOW");
     EXPECT_EQ(afterward[2], "GET_MAILBOX 0 0");
     EXPECT_EQ(afterward[3], TrackStart(secondReport));
-    EXPECT_EQ(afterward.back(), "VERDICT 2 80");
+    EXPECT_NE(std::find(afterward.begin(), afterward.end(), "VERDICT 2 80"), afterward.end());
+    // The first run, whose monitor went away mid-run, names its track to
+    // the new monitor once the second's block has been shown there, and
+    // its row follows.
+    EXPECT_EQ(afterward.back(), "VERDICT 1 97");
 }
 
 // ---------------------------------------------------------------------------
