@@ -10,7 +10,7 @@ packages=(cmake make g++ googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-6
           wine64 xvfb xauth imagemagick sox lame locales ffmpeg clang python3
           fluidsynth fluid-soundfont-gm sonic-pi-samples debootstrap
           libavformat-dev libavcodec-dev libswresample-dev libpng-dev libcli11-dev nlohmann-json3-dev
-          pkg-config chromium)
+          pkg-config chromium bc time)
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 missing=()
