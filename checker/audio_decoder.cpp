@@ -223,7 +223,7 @@ std::string Shortfall(const DecodeOutcome& outcome)
     if (outcome.stream.expectedFrames <= 0 || missing <= DECODER_SHORTFALL_SECONDS)
         return std::string();
     char text[160];
-    std::snprintf(text, sizeof text, "truncated: %.1f s of the %.1f s the header gives could be decoded",
+    std::snprintf(text, sizeof text, "truncated: %.1f of %.1f s decoded",
                   static_cast<double>(outcome.framesDecoded) / rate, static_cast<double>(outcome.stream.expectedFrames) / rate);
     return text;
 }
@@ -352,14 +352,15 @@ DecodeOutcome DecodeFrom(AVIOContext* io, const DecodeSink& sink)
         avcodec_send_packet(codec.get(), nullptr);
         DrainDecoder(&decoding);
     }
+    // A file cut short also ends in a broken packet: the shortfall says more.
+    if (outcome.problem.empty())
+        outcome.problem = Shortfall(outcome);
     if (outcome.problem.empty() && decoding.damagedPackets > 0)
     {
         char text[120];
         std::snprintf(text, sizeof text, "damaged: %d packet(s) could not be decoded", decoding.damagedPackets);
         outcome.problem = text;
     }
-    if (outcome.problem.empty())
-        outcome.problem = Shortfall(outcome);
     return outcome;
 }
 

@@ -74,11 +74,12 @@ void DrawPictures(const Spectrogram& spectrogram, const CheckSettings& settings,
     std::vector<FrequencyMark> marks;
     if (check->analysed && check->analysis.edge.measured)
     {
-        // Where the spectrum falls the most: red when the verdict takes it for
-        // a codec's cutoff, green when not.
+        // Where the spectrum falls the most: cyan when the verdict takes it
+        // for a codec's cutoff, green when not (both stand out against the
+        // colour scale).
         bool cutoff = check->kind == CHECK_LOSSY;
-        marks.push_back({check->analysis.edge.edgeHz, static_cast<unsigned char>(cutoff ? 255 : 60),
-                         static_cast<unsigned char>(cutoff ? 40 : 230), static_cast<unsigned char>(cutoff ? 40 : 90)});
+        marks.push_back({check->analysis.edge.edgeHz, 0, static_cast<unsigned char>(cutoff ? 255 : 230),
+                         static_cast<unsigned char>(cutoff ? 255 : 60)});
     }
     std::string problem;
     std::string full = settings.pictureStem + ".png";

@@ -23,20 +23,20 @@ th { cursor: pointer; background: #f0f0f0; user-select: none; white-space: nowra
 th[aria-sort=ascending]::after { content: " \25B2"; }
 th[aria-sort=descending]::after { content: " \25BC"; }
 td.number { text-align: right; }
-td.path { font-family: monospace; word-break: break-all; max-width: 40em; }
+td.path { font-family: monospace; overflow-wrap: anywhere; min-width: 18em; max-width: 32em; }
 tr.lossy td.kind, tr.lossy-codec td.kind { color: #b00; font-weight: bold; }
 tr.genuine td.kind { color: #070; font-weight: bold; }
 tr.unreadable td.kind, tr.unqualified td.kind { color: #a60; }
 img { display: block; border: 1px solid #999; }
-.legend span { display: inline-block; width: 2em; height: 0; border-top: 3px dashed; vertical-align: middle; }
+.legend span { display: inline-block; width: 2em; height: 0; border-top: 3px dashed; vertical-align: middle; background: #000; }
 </style></head><body>
 <h1>TrellvaneA library check</h1>
 )";
 
 const char* const PAGE_LEGEND = R"(<p class="legend">Spectrograms: time across, frequency up from 0 to half the sample rate,
 log magnitude from black (100 dB under the loudest) to white. Marked:
-<span style="color:#ff2828"></span> the band edge taken for a lossy codec's cutoff,
-<span style="color:#3ce65a"></span> the band edge of a file judged genuine. Click a column to sort, a picture to see it whole.</p>
+<span style="color:#00ffff"></span> the band edge taken for a lossy codec's cutoff,
+<span style="color:#00e63c"></span> the band edge of a file judged genuine. Click a column to sort, a picture to see it whole.</p>
 )";
 
 const char* const PAGE_SCRIPT = R"(<script>

@@ -81,19 +81,21 @@ std::vector<unsigned char> DrawSpectrogram(const Spectrogram& spectrogram, int w
     {
         if (!(mark.hz > 0 && mark.hz < nyquist))
             continue;
-        int y = height - 1 - static_cast<int>(mark.hz / nyquist * height);
-        y = std::min(height - 1, std::max(0, y));
-        // Dashed, so the spectrum under the line still shows through.
-        int dash = std::max(2, width / 100);
-        for (int x = 0; x < width; ++x)
-        {
-            if ((x / dash) % 2 != 0)
-                continue;
-            unsigned char* pixel = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            pixel[0] = mark.red;
-            pixel[1] = mark.green;
-            pixel[2] = mark.blue;
-        }
+        // Two pixels thick in the full picture, one in a thumbnail; dashed,
+        // so the spectrum under the line still shows through.
+        int thickness = height >= 128 ? 2 : 1;
+        int top = height - static_cast<int>(mark.hz / nyquist * height) - thickness / 2 - 1;
+        int dash = std::max(3, width / 80);
+        for (int y = std::max(0, top); y < std::min(height, top + thickness); ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                if ((x / dash) % 3 == 2)
+                    continue;
+                unsigned char* pixel = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+                pixel[0] = mark.red;
+                pixel[1] = mark.green;
+                pixel[2] = mark.blue;
+            }
     }
     return rgb;
 }
