@@ -62,11 +62,19 @@ int RunSingleTrack(const std::vector<std::string>& words)
 bool MakeReportFolders(const std::string& folder)
 {
     for (const std::string& path : {folder, folder + "/" + PICTURE_FOLDER})
+    {
+        struct stat status;
         if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
         {
             std::fprintf(stderr, "TrellvaneA: cannot make the report folder %s: %s\n", path.c_str(), std::strerror(errno));
             return false;
         }
+        if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        {
+            std::fprintf(stderr, "TrellvaneA: %s is there but not a folder\n", path.c_str());
+            return false;
+        }
+    }
     return true;
 }
 

@@ -7,10 +7,12 @@ import html
 import io
 import json
 import os
+import pty
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 from make_library import make_library
@@ -141,6 +143,36 @@ class LibraryCheck(unittest.TestCase):
                                           other["band_edge_hz"]))
 
 
+    def test_progress_only_on_a_terminal_and_never_in_the_results(self):
+        folder = os.path.join(LIBRARY, "good/genuine")
+        _, plain, _ = check("-j", "2", folder)
+        leader, follower = pty.openpty()
+        caught = []
+        reader = threading.Thread(target=lambda: caught.append(read_all(leader)))
+        reader.start()
+        run = subprocess.run([PROGRAM, "-j", "2", folder], stdout=subprocess.PIPE, stderr=follower, timeout=600)
+        os.close(follower)
+        reader.join()
+        os.close(leader)
+        self.assertEqual(plain, run.stdout)
+        progress = caught[0].decode()
+        self.assertRegex(progress, r"\r +\d+/%d files" % sum(1 for k in KINDS if k.startswith(b"good/genuine/")))
+        self.assertTrue(progress.endswith("\r\x1b[K"), repr(progress[-20:]))
+
+
+def read_all(descriptor):
+    """What a terminal's other end gets until it is closed."""
+    data = b""
+    while True:
+        try:
+            chunk = os.read(descriptor, 4096)
+        except OSError:  # the other end is closed
+            return data
+        if not chunk:
+            return data
+        data += chunk
+
+
 class SingleTrackContract(unittest.TestCase):
     def test_one_wav_gives_the_single_track_report(self):
         track = os.path.join(LIBRARY, "good/lossy/noise.wav")
@@ -224,6 +256,12 @@ class UsageErrors(unittest.TestCase):
                 self.assertEqual(2, status)
                 self.assertEqual(b"", out)
                 self.assertNotEqual(b"", err)
+
+    def test_report_folder_that_is_a_file(self):
+        with tempfile.NamedTemporaryFile() as taken:
+            status, out, err = check("--report", taken.name, os.path.join(LIBRARY, "good/coded"))
+        self.assertEqual((2, b""), (status, out))
+        self.assertIn(b"not a folder", err)
 
     def test_help_and_version(self):
         status, out, _ = check("--help")
