@@ -135,7 +135,7 @@ class LibraryCheck(unittest.TestCase):
         for folder in ("genuine", "lossy"):
             for source in ("noise", "chord"):
                 wav = by_path[("good/%s/%s.wav" % (folder, source)).encode()]
-                for extension in ("flac", "m4a", "wv", "aiff"):
+                for extension in ("flac", "m4a", "wv", "tta", "aiff"):
                     other = by_path[("good/%s/%s.%s" % (folder, source, extension)).encode()]
                     with self.subTest(file=other["path"]):
                         self.assertEqual((wav["kind"], wav["probability"], wav["family"], wav["band_edge_hz"]),

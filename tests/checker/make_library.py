@@ -2,11 +2,11 @@
 audio files made with sox, lame and ffmpeg at test time.
 
 In ROOT/library:
-    good/genuine/   noise and chords as recorded, as FLAC, ALAC, WavPack, AIFF, WAV
+    good/genuine/   noise and chords as recorded, as FLAC, ALAC, WavPack, TTA, AIFF, WAV
     good/lossy/     the same through an MP3 encoder and decoded back, same formats
     good/coded/     an MP3 and an Opus file
     good/odd/       a FLAC with a name that is not valid UTF-8, a link loop
-    bad/            an empty file and a truncated FLAC
+    bad/            an empty file, a truncated FLAC, and texts that point to other files
 Returns, per file, the kind the checker must give it."""
 
 import os
@@ -21,6 +21,7 @@ LOSSLESS_FORMATS = {  # extension -> ffmpeg output options
     "flac": ["-c:a", "flac"],
     "m4a": ["-c:a", "alac"],
     "wv": ["-c:a", "wavpack"],
+    "tta": ["-c:a", "tta"],
     "aiff": ["-c:a", "pcm_s16be"],
     "wav": ["-c:a", "pcm_s16le"],
 }
@@ -70,6 +71,15 @@ def make_library(root):
         whole = source.read()
     with open(os.path.join(root, "bad/truncated.flac"), "wb") as target:
         target.write(whole[: len(whole) // 2])
+    # Text that FFmpeg's playlist and concatenation demuxers would follow to
+    # another file: the checker reads only the file itself.
+    genuine = os.path.abspath(os.path.join(root, "good/genuine/noise.flac"))
+    with open(os.path.join(root, "bad/concat.flac"), "w") as script:
+        script.write("ffconcat version 1.0\nfile '%s'\n" % genuine)
+    with open(os.path.join(root, "bad/playlist.flac"), "w") as playlist:
+        playlist.write("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://%s\n#EXT-X-ENDLIST\n" % genuine)
+    kinds[b"bad/concat.flac"] = "unreadable"
+    kinds[b"bad/playlist.flac"] = "unreadable"
     kinds[b"bad/empty.flac"] = "unreadable"
     kinds[b"bad/truncated.flac"] = "unreadable"
     # Beside the music, as in a real library: passed over by the walk.
