@@ -303,7 +303,10 @@ DecodeOutcome DecodeFrom(AVIOContext* io, const DecodeSink& sink)
     }
     format.bitsPerSample = SourceBits(codec.get(), parameters);
     format.isFloat = IsFloatFormat(codec->sample_fmt);
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+    // A length guessed from the bit rate (raw MP3 or AAC streams) says
+    // nothing of where the stream should end.
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
+        container->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
         outcome.stream.expectedFrames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, format.sampleRate});
     outcome.opened = true;
     if (!sink.start(outcome.stream))

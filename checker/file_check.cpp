@@ -170,10 +170,24 @@ FileCheck CheckFile(const std::string& path, const CheckSettings& settings)
         check.analysed = true;
         analyser.reset();
     }
+    if (outcome.opened)
+    {
+        check.format = outcome.stream.format;
+        if (outcome.stream.lossyCodec)
+            check.format.bitsPerSample = 0; // a lossy codec has no sample size of its own
+        if (outcome.stream.expectedFrames > 0)
+            check.seconds = static_cast<double>(outcome.stream.expectedFrames) / check.format.sampleRate;
+    }
     if (check.analysed)
     {
         check.kind = KindOfAnalysis(check.analysis);
         check.reason = check.analysis.problem;
+        if (check.analysis.sampleRate > 0)
+        {
+            check.format = {check.analysis.sampleRate, check.analysis.channels, check.analysis.bitsPerSample,
+                            check.analysis.isFloat};
+            check.seconds = check.analysis.seconds;
+        }
     }
     if (wantPicture && outcome.opened && check.kind != CHECK_UNREADABLE)
         DrawPictures(FinishSpectrogram(picture), settings, &check);

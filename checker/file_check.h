@@ -24,6 +24,8 @@ struct FileCheck
     std::string reason;      // why it is unreadable or unqualified
     std::string container;
     std::string codec;
+    AudioFormat format;      // as read; sampleRate 0 when unknown, bitsPerSample 0 for lossy codecs
+    double seconds = -1;     // the length, when known
     bool analysed = false;   // `analysis` holds the engine's measures
     TrackAnalysis analysis;
     std::string picture;     // the spectrogram's file name inside the report folder; empty if none

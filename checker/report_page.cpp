@@ -102,7 +102,7 @@ std::string Row(std::size_t number, const FileCheck& check)
     std::string family = check.kind == CHECK_LOSSY_CODEC ? check.codec : check.analysed ? check.analysis.family : "";
     double edge = FoundBandEdge(check);
     std::string edgeKey = edge > 0 ? Number("%.0f", edge) : std::string();
-    std::string seconds = check.analysed && check.analysis.sampleRate > 0 ? Number("%.1f", check.analysis.seconds) : "";
+    std::string seconds = check.seconds >= 0 ? Number("%.1f", check.seconds) : "";
     std::string kind = CheckKindName(check.kind);
     std::string row = "<tr class=\"" + kind + "\">";
     row += Cell(Number("%.0f", static_cast<double>(number)), Number("%.0f", static_cast<double>(number)), "number");

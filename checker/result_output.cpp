@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -56,11 +57,10 @@ std::string CsvRow(const FileCheck& check)
                       RFC4180Field(check.analysed ? check.analysis.family : "") + "," +
                       (edge > 0 ? Number("%.0f", edge) : "") + "," + RFC4180Field(check.container) + "," +
                       RFC4180Field(check.codec) + ",";
-    if (check.analysed && check.analysis.sampleRate > 0)
-        row += Number("%.0f", check.analysis.sampleRate) + "," + Number("%.0f", check.analysis.channels) + "," +
-               Number("%.0f", check.analysis.bitsPerSample) + "," + Number("%.1f", check.analysis.seconds);
-    else
-        row += ",,,";
+    const AudioFormat& format = check.format;
+    row += (format.sampleRate > 0 ? Number("%.0f", format.sampleRate) + "," + Number("%.0f", format.channels) : ",") +
+           "," + (format.bitsPerSample > 0 ? Number("%.0f", format.bitsPerSample) : "") + "," +
+           (check.seconds >= 0 ? Number("%.1f", check.seconds) : "");
     return row + "," + RFC4180Field(check.reason) + "\n";
 }
 
@@ -79,11 +79,12 @@ std::string JsonRow(const FileCheck& check)
     row["band_edge_hz"] = edge > 0 ? nlohmann::ordered_json(static_cast<long>(edge + 0.5)) : nlohmann::ordered_json();
     row["container"] = check.container;
     row["codec"] = check.codec;
-    bool format = check.analysed && check.analysis.sampleRate > 0;
-    row["sample_rate"] = format ? nlohmann::ordered_json(check.analysis.sampleRate) : nlohmann::ordered_json();
-    row["channels"] = format ? nlohmann::ordered_json(check.analysis.channels) : nlohmann::ordered_json();
-    row["bits"] = format ? nlohmann::ordered_json(check.analysis.bitsPerSample) : nlohmann::ordered_json();
-    row["seconds"] = format ? nlohmann::ordered_json(check.analysis.seconds) : nlohmann::ordered_json();
+    const AudioFormat& format = check.format;
+    nlohmann::ordered_json none;
+    row["sample_rate"] = format.sampleRate > 0 ? nlohmann::ordered_json(format.sampleRate) : none;
+    row["channels"] = format.sampleRate > 0 ? nlohmann::ordered_json(format.channels) : none;
+    row["bits"] = format.bitsPerSample > 0 ? nlohmann::ordered_json(format.bitsPerSample) : none;
+    row["seconds"] = check.seconds >= 0 ? nlohmann::ordered_json(std::round(check.seconds * 10) / 10) : none;
     row["reason"] = check.reason;
     // The reason may quote a library's text: replace, never throw, on a bad byte.
     return row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
