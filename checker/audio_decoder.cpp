@@ -155,6 +155,11 @@ int SourceBits(const AVCodecContext* codec, const AVCodecParameters* parameters)
 
 bool CodecIsOnlyLossy(AVCodecID id)
 {
+    // One-bit DSD is a recording format, not a lossy codec's output, though
+    // the libraries file its decoders under lossy ones.
+    if (id == AV_CODEC_ID_DSD_LSBF || id == AV_CODEC_ID_DSD_MSBF || id == AV_CODEC_ID_DSD_LSBF_PLANAR ||
+        id == AV_CODEC_ID_DSD_MSBF_PLANAR)
+        return false;
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
     if (descriptor == nullptr)
         return false;
