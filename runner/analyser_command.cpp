@@ -4,6 +4,7 @@
 #include "analyser_command.h"
 
 #include "own_folder.h"
+#include "program_search.h"
 
 #include "ansi_text.h"
 #include "bounded_text.h"
@@ -34,7 +35,7 @@ AnsiPathConversion ConvertShortForm(const wchar_t* path, char* buffer, std::size
     return ConvertToAnsi(plain, buffer, capacity);
 }
 
-bool PrepareOutsideAnalyser(const RunnerArguments& arguments, AnalyserCommand* command)
+bool JoinOutsideCommandLine(const RunnerArguments& arguments, AnalyserCommand* command)
 {
     char before[LINK_TEXT_CAPACITY], after[LINK_TEXT_CAPACITY];
     AnsiPathConversion beforeText = ConvertToAnsi(arguments.optionsBeforeSource, before, sizeof before);
@@ -65,6 +66,19 @@ bool PrepareOutsideAnalyser(const RunnerArguments& arguments, AnalyserCommand* c
         return JoinAnalyserCommandLine(ANALYSER_COMMAND_PREFIX, before, "", after, command->ansiCommandLine,
                                        LINK_TEXT_CAPACITY);
     }
+}
+
+// The outside analyser is found beside the runner or on PATH, never in the
+// current folder (program_search.h). Its 8-bit command line is widened from
+// the ANSI code page, as CreateProcessA would widen it: the analyser reads
+// the same bytes back with GetCommandLineA.
+bool PrepareOutsideAnalyser(const RunnerArguments& arguments, AnalyserCommand* command)
+{
+    if (!JoinOutsideCommandLine(arguments, command))
+        return false;
+    FindProgram(ANALYSER_EXE_W, command->applicationPath, LINK_TEXT_CAPACITY);
+    return MultiByteToWideChar(CP_ACP, 0, command->ansiCommandLine, -1, command->wideCommandLine,
+                               LINK_TEXT_CAPACITY) > 0;
 }
 
 // TrellvaneA.exe in the runner's own folder, so that no search path is

@@ -1,9 +1,13 @@
-// How the analyser is started for this track: the outside analyser by its
-// bare name with a command line in the ANSI code page, or (-a) our own
-// analyser from the runner's folder with the command line in UTF-16.
+// How the analyser is started for this track: the outside analyser, found
+// beside the runner or on PATH, with a command line in the ANSI code page,
+// or (-a) our own analyser from the runner's folder with the command line in
+// UTF-16. Either is started by its full path.
 #pragma once
 
 #include "arguments.h"
+
+// The outside analyser's file, as looked for.
+#define ANALYSER_EXE_W L"auCDtect.exe"
 
 struct AnalyserCommand
 {
@@ -12,8 +16,8 @@ struct AnalyserCommand
     // path that it can read; it is not started then.
     bool sourceReadable;
     char ansiCommandLine[LINK_TEXT_CAPACITY];
-    // Our own analyser: its full path (empty when it could not be made) and
-    // its command line.
+    // The analyser's full path (empty when it was not found) and its command
+    // line; for the outside analyser, the ANSI one widened.
     wchar_t applicationPath[LINK_TEXT_CAPACITY];
     wchar_t wideCommandLine[LINK_TEXT_CAPACITY];
 };

@@ -18,11 +18,14 @@
 
 #include "analyser_output.h"
 #include "analyser_process.h"
+#include "analyser_watchdog.h"
 #include "line_splitter.h"
 #include "monitor_link.h"
 #include "named_lock.h"
 #include "output_queue.h"
+#include "report_file.h"
 #include "scoped_handle.h"
+#include "unbiased_clock.h"
 #include "link/long_path_win.h"
 
 #include <cstdio>
@@ -71,9 +74,11 @@ DWORD PrepareAnalyserStartup(StartupInfoEx* startup, HANDLE output, HANDLE error
     return flags;
 }
 
-// Our own analyser reads its command line in UTF-16 and is named by its full
-// path, so that no other program of that name is ever started in its place.
-bool StartOwnAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE error, PROCESS_INFORMATION* process)
+// Either analyser is named by its full path, so that no other program of
+// that name is ever started in its place. The outside analyser's 8-bit
+// command line was widened from the ANSI code page, as CreateProcessA would
+// have done, and it reads it back in that code page.
+bool StartAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE error, PROCESS_INFORMATION* process)
 {
     if (command.applicationPath[0] == L'\0')
         return false;
@@ -84,19 +89,6 @@ bool StartOwnAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE erro
     DWORD flags = PrepareAnalyserStartup(&startup, output, error, inherited);
     return CreateProcessW(command.applicationPath, commandLine, nullptr, nullptr, TRUE, flags, nullptr, L".",
                           &startup.StartupInfo, process) != FALSE;
-}
-
-bool StartAnalyser(const AnalyserCommand& command, HANDLE output, HANDLE error, PROCESS_INFORMATION* process)
-{
-    if (command.ownAnalyser)
-        return StartOwnAnalyser(command, output, error, process);
-    char commandLine[LINK_TEXT_CAPACITY];
-    std::strcpy(commandLine, command.ansiCommandLine);
-    InheritedHandleList inherited(output, error);
-    STARTUPINFOEXA startup = {};
-    DWORD flags = PrepareAnalyserStartup(&startup, output, error, inherited);
-    return CreateProcessA(nullptr, commandLine, nullptr, nullptr, TRUE, flags, nullptr, ".", &startup.StartupInfo,
-                          process) != FALSE;
 }
 
 enum : DWORD
@@ -116,9 +108,10 @@ enum RelayStage
 
 struct RunRelay
 {
-    HANDLE reportFile;
+    ReportFile* report;
     RelayStage stage;
     bool verdictFound;
+    bool unwrittenSaid; // the monitor was told the report could not be written
     std::vector<long> heldProgress;
     std::vector<std::string> heldLines; // indented, already in the report file
     std::size_t heldBytes;
@@ -140,11 +133,27 @@ void HandleErrorLine(char* line, void* context)
         RelayProgress(line);
 }
 
+// Tells the monitor, once, that the report file could not be written whole:
+// before the verdict where it can, so that the line is part of the track's
+// block in the log.
+void SayIfReportUnwritten(RunRelay* relay)
+{
+    if (!relay->report->failed || relay->unwrittenSaid)
+        return;
+    char line[LINK_TEXT_CAPACITY];
+    DescribeUnwrittenReport(*relay->report, line, sizeof line);
+    SendReportLine(line);
+    relay->unwrittenSaid = true;
+}
+
 void RelayReportLine(RunRelay* relay, const char* line)
 {
     SendReportLine(line);
-    if (!relay->verdictFound)
-        relay->verdictFound = DetectVerdict(line);
+    if (relay->verdictFound)
+        return;
+    if (FindVerdictKind(line) != 0)
+        SayIfReportUnwritten(relay);
+    relay->verdictFound = DetectVerdict(line);
 }
 
 // Whether a line read while waiting for the link still fits the bound; the
@@ -168,14 +177,16 @@ void HandleReportLine(char* line, void* context)
     if ((relay->stage == RELAY_HOLDING || relay->dropping) && !HoldsWithinBound(relay, line))
         return;
     IndentLine(line);
-    // Live, a line reaches the monitor before it is written.
+    if (relay->stage == RELAY_HOLDING)
+        relay->heldLines.emplace_back(line);
+    // Written before it is relayed live, so that a failed write is known
+    // before the verdict goes out.
+    std::size_t length = std::strlen(line);
+    AppendLineEnd(line);
+    WriteReportBytes(relay->report, line, static_cast<DWORD>(std::strlen(line)));
+    line[length] = '\0';
     if (relay->stage == RELAY_LIVE)
         RelayReportLine(relay, line);
-    else if (relay->stage == RELAY_HOLDING)
-        relay->heldLines.emplace_back(line);
-    AppendLineEnd(line);
-    DWORD written = 0;
-    WriteFile(relay->reportFile, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
 }
 
 // One of the analyser's two streams: read from its pipe here, or from the
@@ -194,7 +205,10 @@ void DrainPipe(HANDLE pipe, LineSplitter* splitter)
     char buffer[PIPE_READ_SIZE];
     DWORD count = 0;
     while (ReadFile(pipe, buffer, sizeof buffer, &count, nullptr))
+    {
+        NoteAnalyserOutput();
         FeedLineSplitter(splitter, buffer, count);
+    }
 }
 
 // One line of the runner's own in the monitor's log, after the last line
@@ -263,6 +277,7 @@ void PollStream(AnalyserStream* stream)
             stream->ended = true;
             return;
         }
+        NoteAnalyserOutput();
         FeedLineSplitter(&stream->splitter, buffer, count);
     }
 }
@@ -271,15 +286,37 @@ void PollStream(AnalyserStream* stream)
 // limit passed first.
 bool WaitForLink(NamedLock* link, AnalyserStream* error, AnalyserStream* output)
 {
-    DWORD started = GetTickCount();
+    ULONGLONG started = UnbiasedMs();
     while (!link->Acquire(LINK_POLL_MS))
     {
         PollStream(error);
         PollStream(output);
-        if (GetTickCount() - started >= LINK_WAIT_LIMIT_MS)
+        if (UnbiasedMs() - started >= LINK_WAIT_LIMIT_MS)
             return false;
     }
     return true;
+}
+
+// The runner's own line in the report when the watchdog had to end a silent
+// analyser: written like a report line and, with the link held, relayed.
+void ReportSilentAnalyser(RunRelay* relay)
+{
+    char line[LINK_TEXT_CAPACITY];
+    std::snprintf(line, sizeof line,
+                  "          TrellvaneP: the analyser wrote nothing for %lu seconds and was ended as hung; its "
+                  "report is incomplete.",
+                  static_cast<unsigned long>(ANALYSER_SILENCE_LIMIT_MS / 1000));
+    if (relay->stage == RELAY_LIVE)
+        SendReportLine(line);
+    AppendLineEnd(line);
+    WriteReportBytes(relay->report, line, static_cast<DWORD>(std::strlen(line)));
+}
+
+// What the runner itself has to say once both streams have ended.
+void FinishReport(RunRelay* relay)
+{
+    if (StopAnalyserWatchdog() == ANALYSER_ENDED_SILENT)
+        ReportSilentAnalyser(relay);
 }
 
 // With the link held: the whole run, in the order of a run alone.
@@ -297,9 +334,11 @@ void RelayRun(RunRelay* relay, AnalyserStream* error, AnalyserStream* output, co
     relay->heldLines.clear();
     relay->stage = RELAY_LIVE;
     DrainStream(output);
+    FinishReport(relay);
     unsigned long long dropped = relay->droppedBytes + output->dropped;
     if (dropped > 0)
         ReportDroppedOutput(dropped);
+    SayIfReportUnwritten(relay);
 
     if (!relay->verdictFound)
         SendNoVerdict();
@@ -313,6 +352,7 @@ void WriteReportOnly(RunRelay* relay, AnalyserStream* error, AnalyserStream* out
     relay->heldLines.clear();
     DrainStream(error);
     DrainStream(output);
+    FinishReport(relay);
 }
 
 } // namespace
@@ -348,10 +388,13 @@ int RunAnalyser(const AnalyserCommand& command, const wchar_t* destinationPath)
     ScopedHandle reportFile(CreateReportFile(destinationPath));
     if (!reportFile.IsValid())
         return EXIT_REPORT_NOT_CREATED;
+    ReportFile report;
+    StartReportFile(&report, reportFile.Get());
+    StartAnalyserWatchdog(analyserProcess.Get(), analyserJob.Get());
 
     OutputQueue queue;
     bool outputQueued = StartOutputQueue(&queue, outputRead.Get());
-    RunRelay relay = {reportFile.Get(), RELAY_HOLDING, false, {}, {}, 0, false, 0};
+    RunRelay relay = {&report, RELAY_HOLDING, false, false, {}, {}, 0, false, 0};
     AnalyserStream error = {errorRead.Get(), nullptr, {}, false, 0};
     AnalyserStream output = {outputRead.Get(), outputQueued ? &queue : nullptr, {}, false, 0};
     StartLineSplitter(&error.splitter, STDERR_LINE_MAX, HandleErrorLine, &relay);
@@ -362,5 +405,5 @@ int RunAnalyser(const AnalyserCommand& command, const wchar_t* destinationPath)
         RelayRun(&relay, &error, &output, destinationPath);
     else
         WriteReportOnly(&relay, &error, &output);
-    return EXIT_ANALYSED;
+    return report.failed ? EXIT_REPORT_NOT_WRITTEN : EXIT_ANALYSED;
 }

@@ -9,6 +9,7 @@
 
 void SendTrackName(const wchar_t* destinationPath)
 {
+    ReattachIfMonitorGone();
     // Wide, so that the path reaches the monitor whole whatever the code page.
     SendWideTextToMonitor(g_mailboxWindow, destinationPath);
     SendToMonitor(g_monitorWindow, LINK_TRACK_START, LINK_TRACK_NAMED, 0);

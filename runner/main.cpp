@@ -9,8 +9,8 @@
 #include "analyser_command.h"
 #include "analyser_run.h"
 #include "arguments.h"
+#include "destination_path.h"
 #include "monitor_link.h"
-#include "named_lock.h"
 #include "unreadable_source.h"
 
 #include <windows.h>
@@ -19,37 +19,14 @@
 // wildcards.
 int _dowildcard = 0;
 
-namespace {
-
-enum : DWORD
-{
-    MONITOR_START_PAUSE_MS = 100,
-};
-
-// Finds or starts the monitor and waits for its window, one runner at a
-// time, so that runners started together start one monitor between them.
-bool AttachMonitor()
-{
-    NamedLock attach(ATTACH_LOCK_NAME);
-    attach.Acquire(INFINITE);
-    if (EnsureMonitor() != 0)
-        return false;
-    // Once the window is there nobody can start a second monitor: the next
-    // runner need not wait through this one's pause.
-    if (MonitorWindowExists())
-        attach.Release();
-    Sleep(MONITOR_START_PAUSE_MS);
-    return WaitForMonitor();
-}
-
-} // namespace
-
 int wmain(int argumentCount, wchar_t** arguments)
 {
     if (argumentCount < RUNNER_MIN_ARGUMENT_COUNT || argumentCount > RUNNER_MAX_ARGUMENT_COUNT)
         return EXIT_FAILED;
     RunnerArguments parsed;
     if (!ParseArguments(argumentCount, arguments, &parsed))
+        return EXIT_FAILED;
+    if (!MakeDestinationFull(parsed.destinationPath, LINK_TEXT_CAPACITY))
         return EXIT_FAILED;
     AnalyserCommand command;
     if (!PrepareAnalyserCommand(parsed, &command))

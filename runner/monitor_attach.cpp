@@ -1,7 +1,9 @@
 // Making sure the monitor runs and getting hold of its mailbox.
 #include "monitor_link.h"
 
+#include "named_lock.h"
 #include "own_folder.h"
+#include "program_search.h"
 #include "link/link.h"
 
 HWND g_monitorWindow = nullptr;
@@ -13,6 +15,7 @@ enum : int
 {
     MONITOR_LOOKS = 11,
     MONITOR_LOOK_PAUSE_MS = 1000,
+    MONITOR_START_PAUSE_MS = 100,
 };
 
 HWND FindMonitorWindow()
@@ -20,9 +23,16 @@ HWND FindMonitorWindow()
     return FindWindowA(LINK_MONITOR_CLASS_A, nullptr);
 }
 
+// The monitor is found beside the runner or on PATH (program_search.h) and
+// started by its full path; its command line is its bare name, as ever.
 bool StartMonitorProcess(DWORD flags, const wchar_t* folder, PROCESS_INFORMATION* process)
 {
-    // By bare name, so the monitor is looked for beside the runner first.
+    wchar_t application[LINK_TEXT_CAPACITY];
+    if (!FindProgram(LINK_MONITOR_EXE_W, application, LINK_TEXT_CAPACITY))
+    {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
     wchar_t commandLine[] = LINK_MONITOR_EXE_W;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -30,7 +40,7 @@ bool StartMonitorProcess(DWORD flags, const wchar_t* folder, PROCESS_INFORMATION
     // reaches the monitor even where the platform would pass the standard
     // handles on without inheritance.
     startup.dwFlags = STARTF_USESTDHANDLES;
-    return CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, flags, nullptr, folder, &startup,
+    return CreateProcessW(application, commandLine, nullptr, nullptr, FALSE, flags, nullptr, folder, &startup,
                           process) != FALSE;
 }
 
@@ -88,4 +98,45 @@ bool WaitForMonitor()
         Sleep(MONITOR_LOOK_PAUSE_MS);
     }
     return false;
+}
+
+bool AttachMonitor()
+{
+    NamedLock attach(ATTACH_LOCK_NAME);
+    attach.Acquire(INFINITE);
+    if (EnsureMonitor() != 0)
+        return false;
+    // Once the window is there nobody can start a second monitor: the next
+    // runner need not wait through this one's pause.
+    if (MonitorWindowExists())
+        attach.Release();
+    Sleep(MONITOR_START_PAUSE_MS);
+    return WaitForMonitor();
+}
+
+namespace {
+
+// The window the run attached to is still the monitor's: a closed window's
+// handle may in time be given to another window.
+bool IsAttachedMonitorThere()
+{
+    if (g_monitorWindow == nullptr || !IsWindow(g_monitorWindow))
+        return false;
+    char className[sizeof LINK_MONITOR_CLASS_A + 1] = "";
+    GetClassNameA(g_monitorWindow, className, sizeof className);
+    return lstrcmpiA(className, LINK_MONITOR_CLASS_A) == 0;
+}
+
+} // namespace
+
+void ReattachIfMonitorGone()
+{
+    if (IsAttachedMonitorThere())
+        return;
+    if (!AttachMonitor())
+    {
+        // Nothing to send to: the run goes on and writes its report.
+        g_monitorWindow = nullptr;
+        g_mailboxWindow = nullptr;
+    }
 }

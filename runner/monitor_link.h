@@ -12,9 +12,10 @@ extern HWND g_mailboxWindow;
 // the platform's error code of the failed start.
 DWORD EnsureMonitor();
 
-// Starts the monitor by its bare name with nothing of the runner's: no
-// inherited handles, the runner's own folder as working folder, outside the
-// runner's job where the job allows it. Returns 0 or the platform's error.
+// Starts the monitor, found beside the runner or on PATH, with nothing of
+// the runner's: no inherited handles, the runner's own folder as working
+// folder, outside the runner's job where the job allows it. Returns 0 or the
+// platform's error.
 DWORD StartMonitorDetached();
 
 bool MonitorWindowExists();
@@ -22,6 +23,16 @@ bool MonitorWindowExists();
 // Looks for the monitor's window up to 11 times, a second apart, and asks it
 // for the mailbox control. False when the window never appeared.
 bool WaitForMonitor();
+
+// Finds or starts the monitor and waits for its window, one runner at a
+// time, so that runners started together start one monitor between them.
+bool AttachMonitor();
+
+// Before a run's track start: a run may wait long for the link, and the
+// user may have closed the monitor meanwhile. Its messages would go nowhere;
+// the run attaches anew instead (finding or starting a monitor). When that
+// fails the run goes on without a monitor.
+void ReattachIfMonitorGone();
 
 // link_sender.cpp: every message to the monitor goes through these. Each
 // waits for the monitor's answer as long as the monitor's thread goes on
@@ -38,6 +49,7 @@ void SendWideTextToMonitor(HWND window, const wchar_t* text);
 // Puts the track's destination path into the mailbox and sends
 // LINK_TRACK_START with LINK_TRACK_NAMED, so that the monitor names the
 // track after this run and not after whatever the converter's dialog shows.
+// A monitor closed since the run attached is found or started anew first.
 void SendTrackName(const wchar_t* destinationPath);
 
 void SendProgress(long percent);

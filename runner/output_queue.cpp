@@ -4,6 +4,8 @@
 // allocation that fails included, can leave it held.
 #include "output_queue.h"
 
+#include "analyser_watchdog.h"
+
 #include <new>
 
 namespace {
@@ -67,8 +69,10 @@ DWORD WINAPI ReadOutputPipe(void* parameter)
     DWORD count = 0;
     while (ReadFile(queue->pipe, buffer, sizeof buffer, &count, nullptr))
     {
-        if (count > 0)
-            PushChunk(queue, buffer, count);
+        if (count == 0)
+            continue;
+        NoteAnalyserOutput();
+        PushChunk(queue, buffer, count);
     }
     EndQueue(queue);
     return 0;

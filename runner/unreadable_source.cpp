@@ -11,10 +11,12 @@
 #include "bounded_text.h"
 #include "monitor_link.h"
 #include "named_lock.h"
+#include "report_file.h"
 #include "scoped_handle.h"
 #include "link/link.h"
 
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -40,22 +42,33 @@ int ReportUnreadableSource(const wchar_t* sourcePath, const wchar_t* destination
     AppendBounded(line, UNREADABLE_LINE_CAPACITY, UNREADABLE_LINE_START);
     AppendBounded(line, UNREADABLE_LINE_CAPACITY, sourcePath);
     AppendBounded(line, UNREADABLE_LINE_CAPACITY, L"]");
+
+    // The report file holds ANSI text like every other report; a character
+    // the code page lacks shows as its default character there, while the
+    // monitor's log has the path whole. It is written first, so that the
+    // monitor can be told when it could not be.
+    wchar_t lineWithEnd[UNREADABLE_LINE_CAPACITY];
+    std::wcscpy(lineWithEnd, line);
+    AppendBounded(lineWithEnd, UNREADABLE_LINE_CAPACITY, L"\r\n");
+    char bytes[UNREADABLE_ANSI_CAPACITY];
+    ConvertToAnsiReplacing(lineWithEnd, bytes, sizeof bytes);
+    ReportFile report;
+    StartReportFile(&report, reportFile.Get());
+    WriteReportBytes(&report, bytes, static_cast<DWORD>(std::strlen(bytes)));
+
     // One run at a time on the link, as for an analysed track.
     NamedLock link(LINK_LOCK_NAME);
     if (link.Acquire(LINK_WAIT_LIMIT_MS))
     {
         SendTrackName(destinationPath);
         SendOwnReportLine(line);
+        if (report.failed)
+        {
+            char note[LINK_TEXT_CAPACITY];
+            DescribeUnwrittenReport(report, note, sizeof note);
+            SendReportLine(note);
+        }
         SendVerdict(VERDICT_UNQUALIFIED, 0);
     }
-
-    // The report file holds ANSI text like every other report; a character
-    // the code page lacks shows as its default character there, while the
-    // monitor's log has the path whole.
-    AppendBounded(line, UNREADABLE_LINE_CAPACITY, L"\r\n");
-    char bytes[UNREADABLE_ANSI_CAPACITY];
-    ConvertToAnsiReplacing(line, bytes, sizeof bytes);
-    DWORD written = 0;
-    WriteFile(reportFile.Get(), bytes, static_cast<DWORD>(std::strlen(bytes)), &written, nullptr);
-    return EXIT_ANALYSED;
+    return report.failed ? EXIT_REPORT_NOT_WRITTEN : EXIT_ANALYSED;
 }

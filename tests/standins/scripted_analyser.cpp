@@ -15,6 +15,10 @@
 //   title             write "Monitor title: " and the monitor's window title
 //   title-utf8        the same, from the UTF-16 title, in UTF-8
 //   pid FILE          write the analyser's process id into FILE
+//   exe               write "Program: " and the full path of this program
+//   hold MS FILE      start a child of this program that keeps both output
+//                     streams open for MS milliseconds, writing nothing, and
+//                     write the child's process id into FILE
 //   holds VALUE NAME  write "Holds VALUE: yes" when the handle VALUE (decimal)
 //                     of this process is the named event NAME, ": no" when
 //                     it is not, ": unknown" when that cannot be told
@@ -201,6 +205,40 @@ void CloseStream(HANDLE* stream)
     *stream = nullptr;
 }
 
+void WriteProcessId(const std::string& file, DWORD id)
+{
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (out != nullptr)
+    {
+        std::fprintf(out, "%lu", static_cast<unsigned long>(id));
+        std::fclose(out);
+    }
+}
+
+// A child that inherits this program's standard streams and only waits, as
+// a helper process an analyser leaves behind would.
+void StartHoldingChild(const std::string& rest)
+{
+    std::size_t split = rest.find(' ');
+    std::string milliseconds = rest.substr(0, split);
+    char self[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string commandLine = std::string("\"") + self + "\" --hold " + milliseconds;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = g_output;
+    startup.hStdError = g_error;
+    PROCESS_INFORMATION child = {};
+    if (!CreateProcessA(self, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &child))
+        return;
+    if (split != std::string::npos)
+        WriteProcessId(rest.substr(split + 1), child.dwProcessId);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+}
+
 // Runs one directive; returns false when the script ends the program.
 bool RunDirective(const std::string& line, const std::string& source, int* exitCode)
 {
@@ -246,14 +284,15 @@ bool RunDirective(const std::string& line, const std::string& source, int* exitC
         Write(g_output, "Monitor title: " + Utf8(title) + "\r\n");
     }
     else if (verb == "pid")
+        WriteProcessId(rest, GetCurrentProcessId());
+    else if (verb == "exe")
     {
-        FILE* file = std::fopen(rest.c_str(), "wb");
-        if (file != nullptr)
-        {
-            std::fprintf(file, "%lu", static_cast<unsigned long>(GetCurrentProcessId()));
-            std::fclose(file);
-        }
+        char self[MAX_PATH] = "";
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        Write(g_output, std::string("Program: ") + self + "\r\n");
     }
+    else if (verb == "hold")
+        StartHoldingChild(rest);
     else if (verb == "holds")
         Write(g_output, "Holds " + rest.substr(0, rest.find(' ')) + ": " + HoldsEvent(rest) + "\r\n");
     else if (verb == "sleep")
@@ -276,6 +315,11 @@ int main(int argumentCount, char** arguments)
 {
     g_output = GetStdHandle(STD_OUTPUT_HANDLE);
     g_error = GetStdHandle(STD_ERROR_HANDLE);
+    if (argumentCount == 3 && std::strcmp(arguments[1], "--hold") == 0)
+    {
+        Sleep(static_cast<DWORD>(std::atol(arguments[2])));
+        return 0;
+    }
     std::string source = argumentCount > 1 ? arguments[argumentCount - 1] : "";
     int exitCode = 0;
 

@@ -1,0 +1,15 @@
+// The clock every wait of the runner is measured by: milliseconds of the
+// system's interrupt time without the time spent asleep or hibernating.
+// GetTickCount and QueryPerformanceCounter both go on counting while a
+// laptop sleeps, so a limit measured by them would pass at once on resume
+// for every runner that was waiting when the lid closed.
+#pragma once
+
+#include <windows.h>
+
+inline ULONGLONG UnbiasedMs()
+{
+    ULONGLONG hundredNs = 0;
+    QueryUnbiasedInterruptTime(&hundredNs);
+    return hundredNs / 10000;
+}
