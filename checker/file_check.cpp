@@ -147,14 +147,10 @@ FileCheck CheckFile(const std::string& path, const CheckSettings& settings)
         check.kind = CHECK_LOSSY_CODEC;
         check.reason = outcome.problem;
     }
-    else if (!outcome.problem.empty())
+    else if (engineWav && outcome.opened)
     {
-        check.kind = CHECK_UNREADABLE;
-        check.reason = outcome.problem;
-        analyser.reset();
-    }
-    else if (engineWav)
-    {
+        // Our reader judges the WAV whatever the libraries made of its end
+        // (they only read it for the picture), as the single-track report does.
         MappedFile mapped;
         if (!MapFile(path, &mapped, &check.reason))
             check.kind = CHECK_UNREADABLE;
@@ -163,6 +159,12 @@ FileCheck CheckFile(const std::string& path, const CheckSettings& settings)
             check.analysis = AnalyseTrack(static_cast<const unsigned char*>(mapped.bytes), mapped.size, [](int) {});
             check.analysed = true;
         }
+    }
+    else if (!outcome.problem.empty())
+    {
+        check.kind = CHECK_UNREADABLE;
+        check.reason = outcome.problem;
+        analyser.reset();
     }
     else if (analyser)
     {

@@ -8,6 +8,7 @@ import io
 import json
 import os
 import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -224,6 +225,11 @@ class ReportPage(unittest.TestCase):
         self.assertEqual(3, self.status)
         for outside in ("http:", "https:", "//", "<link", "@import", "url("):
             self.assertNotIn(outside, self.page.replace("<!DOCTYPE html>", ""))
+
+    def test_page_gives_each_file_the_same_kind(self):
+        # Reading every file whole for its picture changes no verdict.
+        shown = sorted(re.findall(r'<tr class="([a-z-]+)">', self.page))
+        self.assertEqual(sorted(KINDS.values()), shown)
 
     def test_table_has_a_row_per_file_and_every_picture_loads(self):
         self.assertIsNotNone(self.probe, "the page's probe never reported")

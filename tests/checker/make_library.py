@@ -5,7 +5,7 @@ In ROOT/library:
     good/genuine/   noise and chords as recorded, as FLAC, ALAC, WavPack, TTA, AIFF, WAV
     good/lossy/     the same through an MP3 encoder and decoded back, same formats
     good/coded/     an MP3 and an Opus file
-    good/odd/       a FLAC with a name that is not valid UTF-8, a link loop
+    good/odd/       a FLAC with a name that is not valid UTF-8, a WAV cut short, a link loop
     bad/            an empty file, a truncated FLAC, and texts that point to other files
 Returns, per file, the kind the checker must give it."""
 
@@ -82,6 +82,13 @@ def make_library(root):
     kinds[b"bad/playlist.flac"] = "unreadable"
     kinds[b"bad/empty.flac"] = "unreadable"
     kinds[b"bad/truncated.flac"] = "unreadable"
+    # A WAV cut short goes through the engine's own reader, which keeps the
+    # whole frames it has, as the single-track report does.
+    with open(os.path.join(root, "good/genuine/noise.wav"), "rb") as source:
+        whole = source.read()
+    with open(os.path.join(root, "good/odd/noise cut.wav"), "wb") as target:
+        target.write(whole[: len(whole) * 2 // 3 + 1])
+    kinds[b"good/odd/noise cut.wav"] = "genuine"
     # Beside the music, as in a real library: passed over by the walk.
     with open(os.path.join(root, "good/genuine/cover.jpg"), "wb") as cover:
         cover.write(b"\xff\xd8\xff\xe0 not really a picture")
