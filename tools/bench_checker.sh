@@ -20,9 +20,10 @@ work=build/bench-checker
 library=$work/library-${tracks}x${minutes}min
 mkdir -p "$library"
 
-# Noise with a slow chord over it: the band reaches the top, as a recording's.
+# Pink noise that swells and fades: the band reaches the top, as a
+# recording's, and FLAC has as much to decode as for loud music.
 make_track() { # FILE SECONDS
-    sox -n -r 44100 -b 16 -c 2 "$1" synth "$2" pinknoise vol 0.4 synth "$2" pluck C3 pluck E4 pluck G4 vol 0.6 2>/dev/null
+    sox -n -r 44100 -b 16 -c 2 "$1" synth "$2" pinknoise vol 0.4 tremolo 0.3 80 2>/dev/null
 }
 for ((i = 1; i <= tracks; i++)); do
     track=$(printf '%s/track%03d.flac' "$library" "$i")
