@@ -60,6 +60,7 @@ code_page_932_suite() {
 run_suite "Windows tests, x86_64" windows_suite win64 "$WINE_LOADER"
 run_suite "Runner tests, x86_64, code page 932" code_page_932_suite
 run_suite "Demo" tools/demo.sh
+run_suite "Library checker, native" sh -c 'cmake --preset native >/dev/null && cmake --build --preset native -j"$(nproc)" && ctest --preset native -j"$(nproc)"'
 run_suite "Windows tests, i686 (emulated)" emulated_suite
 trellvane_stop_wine32
 
