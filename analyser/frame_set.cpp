@@ -45,11 +45,25 @@ void Judge(Snippet* snippet)
     snippet->usable = !silent && peak < CLIPPED && low > 0 && high <= STEADY_RATIO * low;
 }
 
+// A number drawn from the snippet's place in the track alone (a 64-bit
+// mixing function), never from its audio.
+unsigned long long Lottery(long long start)
+{
+    unsigned long long x = static_cast<unsigned long long>(start) + 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+// Among fit candidates the choice is by lot, not by anything measured: a
+// choice by level or brightness picks, in steady periodic audio, snippets
+// that all start at the same phase of the period, and the frames of such
+// snippets share a special alignment that no codec made.
 bool Better(const Snippet& a, const Snippet& b)
 {
     if (a.usable != b.usable)
         return a.usable;
-    return a.rank > b.rank;
+    return Lottery(a.start) > Lottery(b.start);
 }
 
 void Offer(SnippetKeeper* keeper, Snippet* candidate)

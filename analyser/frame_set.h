@@ -39,10 +39,11 @@ struct FrameSet
 };
 
 // Chooses the snippets while the track streams past: the track is cut into
-// at most SNIPPET_SLOTS equal stretches, and each keeps the best candidate
-// seen in it (candidates lie end to end on a grid of the snippet length).
+// at most SNIPPET_SLOTS equal stretches, and each keeps one fit candidate
+// seen in it, drawn by lot (candidates lie end to end on a grid of the
+// snippet length), or an unfit one where it has none.
 // When the track's length is not known beforehand, the stretches start
-// short and are merged in pairs, keeping the better snippet, whenever there
+// short and are merged in pairs, keeping one snippet of each pair by the same rule, whenever there
 // are more than the slots allow. Memory is bounded by the slots alone.
 const int SNIPPET_SLOTS = 240;
 const int SNIPPET_LENGTH = 4096;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -159,6 +160,17 @@ std::string Upsampled()
     return Through("upsampled", "sox \"$0\" -r 96000 \"$1\"", OriginalTrack());
 }
 
+// A minute of one steady tone: longer than the keeper's slots hold one
+// snippet each, so that it has to choose among candidates, where a choice by
+// anything measured would pick snippets in step with the tone's period.
+std::string SteadyTone()
+{
+    std::vector<float> tone(60 * RATE);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>(0.4 * std::sin(2 * 3.14159265358979323846 * 440 * static_cast<double>(i) / RATE));
+    return StereoWav16(tone, RATE);
+}
+
 std::string TwentyFourBit()
 {
     return StereoWav24(MusicLike(6 * RATE, RATE), RATE);
@@ -169,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Genuine, GenuineTest,
                                          GenuineCase{"low-passed at 16 kHz", LowPassed, ""},
                                          GenuineCase{"sparse hits after silence", Hits, ""},
                                          GenuineCase{"upsampled to 96 kHz", Upsampled, "sox"},
-                                         GenuineCase{"24-bit", TwentyFourBit, ""}),
+                                         GenuineCase{"24-bit", TwentyFourBit, ""},
+                                         GenuineCase{"a minute of one steady tone", SteadyTone, ""}),
                          LabelName());
 
 // A steep band edge alone is reported, never taken for a codec.
