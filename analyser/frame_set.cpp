@@ -72,7 +72,7 @@ void Offer(SnippetKeeper* keeper, Snippet* candidate)
     std::size_t slot = static_cast<std::size_t>(candidate->start / keeper->slotLength);
     while (slot >= static_cast<std::size_t>(SNIPPET_SLOTS))
     {
-        // Twice as long a stretch per slot: each pair keeps its better snippet.
+        // Twice as long a stretch per slot: each pair keeps one of its snippets by the same rule.
         std::vector<Snippet>& slots = keeper->slots;
         for (std::size_t i = 0; i < slots.size(); i += 2)
         {
