@@ -1,12 +1,17 @@
-// What running one runner per core gains: 8 tracks whose analysis takes
-// about a second of processor time each, converted through the stand-in
-// converter, the real runner and monitor, with one thread and with two,
-// three times each in turn. Prints the median time of each and the speed-up.
+// What running one runner per core gains, on two albums converted through
+// the stand-in converter, the real runner and monitor, with one thread and
+// with two, three times each in turn. Prints the median time of each and
+// what two threads take against one:
+// - 8 equal tracks whose analysis takes about a second of processor time
+//   each (goal: at least 1.7 times as fast with two threads);
+// - an album whose first track takes ten times as long as each of the 9
+//   after it (goal: two threads take at most 0.6 of one thread's time): the
+//   short tracks must not wait for the long one.
 //
-// The analyser is the scripted stand-in, computing for its second. Every
+// The analyser is the scripted stand-in, computing for its time. Every
 // conversion starts with a fresh monitor, started before the clock runs, and
-// is checked afterwards through the monitor's own Save Result: 8 rows, each
-// named after its own track and carrying its own verdict.
+// is checked afterwards through the monitor's own Save Result: one row per
+// track, each named after its own track and carrying its own verdict.
 #include "bench_support.h"
 #include "window_driver.h"
 #include "link/link.h"
@@ -20,7 +25,6 @@
 
 namespace {
 
-const int TRACKS = 8;
 const int ROUNDS = 3;
 const int THREAD_COUNTS[] = {1, 2};
 const DWORD WINDOW_WAIT_MS = 15000;
@@ -58,19 +62,43 @@ std::wstring Widen(const std::string& text)
     return std::wstring(text.begin(), text.end());
 }
 
+struct Album
+{
+    const char* name;
+    int trackCount;
+    int firstTrackCpuMs; // processor time of the first track's analysis
+    int otherTrackCpuMs; // and of each other track's
+    const char* goal;
+};
+
+const Album ALBUMS[] = {
+    {"equal", 8, 1000, 1000, "speed-up at least 1.70x"},
+    {"one-long", 10, 10000, 1000, "two threads take at most 0.60 of one thread's time"},
+};
+
+// Progress in ten steps, as the real analyser reports it, while computing.
+std::string AnalysisScript(int cpuMs)
+{
+    std::string script;
+    for (int step = 0; step < 10; ++step)
+        script += "err Track analysis: " + std::to_string(10 * step) + "%\\r\\n\ncpu " +
+                  std::to_string(cpuMs / 10) + "\n";
+    return script + "err Track analysis: 100%\\r\\n\n";
+}
+
 // Tracks alternate between CDDA and MPEG, each with a probability of its own.
-std::vector<BenchTrack> MakeTracks(const std::string& folder)
+std::vector<BenchTrack> MakeTracks(const std::string& folder, const Album& album)
 {
     std::vector<BenchTrack> tracks;
-    for (int i = 0; i < TRACKS; ++i)
+    for (int i = 0; i < album.trackCount; ++i)
     {
         BenchTrack track;
         int probability = 90 + i;
         bool cdda = i % 2 == 0;
-        track.source = folder + "\\track" + std::to_string(i + 1) + ".src";
-        track.destinationName = "track" + std::to_string(i + 1) + ".txt";
-        WriteText(track.source, "err Track analysis: 0%\\r\\n\ncpu 500\nerr Track analysis: 50%\\r\\n\ncpu 500\n"
-                                "err Track analysis: 100%\\r\\n\nreport " +
+        std::string name = std::string(album.name) + "-track" + std::to_string(i + 1);
+        track.source = folder + "\\" + name + ".src";
+        track.destinationName = name + ".txt";
+        WriteText(track.source, AnalysisScript(i == 0 ? album.firstTrackCpuMs : album.otherTrackCpuMs) + "report " +
                                     std::string(cdda ? "cdda " : "mpeg ") + std::to_string(probability) + "\n");
         track.row = Widen(track.destinationName) + (cdda ? L" | CDDA:  " : L" | MPEG:  ") +
                     std::to_wstring(probability) + L"%";
@@ -153,17 +181,11 @@ bool RowsAreTheTracksOwn(HWND monitor, const std::string& folder, const std::vec
     return true;
 }
 
-} // namespace
-
-int main()
+// Times the album with one thread and with two, rounds in turn; false when
+// a conversion failed or its rows were wrong.
+bool MeasureAlbum(const std::string& folder, const Album& album)
 {
-    if (FindWindowA(LINK_MONITOR_CLASS_A, nullptr) != nullptr)
-    {
-        std::printf("Close the running monitor first.\n");
-        return 1;
-    }
-    std::string folder = MakeBenchFolder();
-    std::vector<BenchTrack> tracks = MakeTracks(folder);
+    std::vector<BenchTrack> tracks = MakeTracks(folder, album);
     std::vector<double> times[2];
     for (int round = 0; round < ROUNDS; ++round)
     {
@@ -173,26 +195,50 @@ int main()
             if (monitor == nullptr)
             {
                 std::printf("The monitor did not start.\n");
-                return 1;
+                return false;
             }
             double seconds = TimeConversion(folder, tracks, THREAD_COUNTS[which]);
             bool rowsRight = seconds >= 0 && RowsAreTheTracksOwn(monitor, folder, tracks);
             CloseAndWaitForExit(monitor, WINDOW_WAIT_MS);
             if (!rowsRight)
             {
-                std::printf("Round %d, %d thread(s): %s.\n", round + 1, THREAD_COUNTS[which],
+                std::printf("%s, round %d, %d thread(s): %s.\n", album.name, round + 1, THREAD_COUNTS[which],
                             seconds < 0 ? "a track failed" : "the rows are not the tracks' own");
-                return 1;
+                return false;
             }
-            std::printf("round %d, %d thread(s): %.2f s\n", round + 1, THREAD_COUNTS[which], seconds);
+            std::printf("%s, round %d, %d thread(s): %.2f s\n", album.name, round + 1, THREAD_COUNTS[which], seconds);
             std::fflush(stdout);
             times[which].push_back(seconds);
         }
     }
     double one = Median(times[0]), two = Median(times[1]);
-    std::printf("%d tracks of about 1 s of processor time each, %d rounds; every row named after its own track\n"
-                "and carrying its own verdict:\n",
-                TRACKS, ROUNDS);
-    std::printf("  --threads 1: median %.2f s\n  --threads 2: median %.2f s\n  speed-up %.2fx\n", one, two, one / two);
+    std::printf("album \"%s\": %d tracks, the first of about %.1f s of processor time, the others of %.1f s each;\n"
+                "%d rounds, every row named after its own track and carrying its own verdict:\n"
+                "  --threads 1: median %.2f s\n  --threads 2: median %.2f s\n"
+                "  speed-up %.2fx, two threads take %.2f of one thread's time (goal: %s)\n",
+                album.name, album.trackCount, album.firstTrackCpuMs / 1000.0, album.otherTrackCpuMs / 1000.0, ROUNDS,
+                one, two, one / two, two / one, album.goal);
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+// "parallel_bench.exe NAME" measures only the album of that name.
+int main(int argumentCount, char** arguments)
+{
+    if (FindWindowA(LINK_MONITOR_CLASS_A, nullptr) != nullptr)
+    {
+        std::printf("Close the running monitor first.\n");
+        return 1;
+    }
+    std::string folder = MakeBenchFolder();
+    for (const Album& album : ALBUMS)
+    {
+        if (argumentCount > 1 && std::string(arguments[1]) != album.name)
+            continue;
+        if (!MeasureAlbum(folder, album))
+            return 1;
+    }
     return 0;
 }

@@ -49,5 +49,5 @@ void NamedFlag::Lower()
 
 bool NamedFlag::IsRaised() const
 {
-    return event_ == nullptr || WaitForSingleObject(event_, 0) == WAIT_OBJECT_0;
+    return event_ != nullptr && WaitForSingleObject(event_, 0) == WAIT_OBJECT_0;
 }

@@ -63,10 +63,10 @@ public:
     NamedFlag(const NamedFlag&) = delete;
     NamedFlag& operator=(const NamedFlag&) = delete;
 
+    // False when the flag could not be made; it then reads as lowered.
+    bool IsAvailable() const { return event_ != nullptr; }
     void Raise();
     void Lower();
-    // A flag that could not be made reads as raised: whoever asks then does
-    // the safe thing, at the cost of a repeated message.
     bool IsRaised() const;
 
 private:

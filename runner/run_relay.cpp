@@ -37,6 +37,7 @@ struct RunRelay
     long progress;
     HeldLines held;
     bool verdictFound;
+    bool endedSilent;   // the watchdog ended the analyser as hung
     bool unwrittenSaid; // the monitor was told the report could not be written
 };
 
@@ -159,12 +160,15 @@ void PollStream(AnalyserStream* stream)
 }
 
 // Reads both streams to their end, taking the live lock as soon as it is
-// free and showing the run meanwhile when it is live.
+// free and showing the run meanwhile when it is live. Without the
+// interruption flag a live run could not know that its track had stopped
+// being the monitor's current one: such a run never goes live, and only
+// sends its block.
 void ReadStreams(RunRelay* relay, AnalyserStream* error, AnalyserStream* output, HANDLE arrived)
 {
     for (;;)
     {
-        if (!relay->live->IsHeld())
+        if (!relay->live->IsHeld() && relay->interrupted->IsAvailable())
             relay->live->Acquire(0);
         ShowLive(relay);
         PollStream(error);
@@ -190,17 +194,23 @@ void ReportDroppedLines(unsigned long long dropped)
     SendReportLine(line);
 }
 
-// The runner's own line in the report when the watchdog had to end a silent
-// analyser: written and held like a report line, so that it is part of the
-// track's block.
-void ReportSilentAnalyser(RunRelay* relay)
+// The runner's own line when the watchdog had to end a silent analyser,
+// indented like a report line, in `line` (LINK_TEXT_CAPACITY bytes).
+void DescribeSilentAnalyser(char* line)
+{
+    std::snprintf(line, LINK_TEXT_CAPACITY,
+                  "          TrellvaneP: the analyser wrote nothing for %lu seconds and was ended as hung; its "
+                  "report is incomplete.",
+                  static_cast<unsigned long>(ANALYSER_SILENCE_LIMIT_MS / 1000));
+}
+
+// Written once both streams have ended, after the analyser's lines.
+void WriteSilentAnalyserLine(RunRelay* relay)
 {
     char line[LINK_TEXT_CAPACITY];
-    std::snprintf(line, sizeof line,
-                  "TrellvaneP: the analyser wrote nothing for %lu seconds and was ended as hung; its report is "
-                  "incomplete.",
-                  static_cast<unsigned long>(ANALYSER_SILENCE_LIMIT_MS / 1000));
-    HandleReportLine(line, relay);
+    DescribeSilentAnalyser(line);
+    AppendLineEnd(line);
+    WriteReportBytes(relay->report, line, static_cast<DWORD>(std::strlen(line)));
 }
 
 // Tells the monitor, once, that the report file could not be written whole:
@@ -223,12 +233,11 @@ void RelayHeldLine(const char* line, void* context)
     std::strcpy(indented, line);
     IndentLine(indented);
     SendReportLine(indented);
-    // The note goes between the verdict's line and the verdict, so that it
-    // is the last line of the track's block.
-    if (!relay->verdictFound && FindVerdictKind(indented) != 0)
+    if (relay->verdictFound)
+        return;
+    if (FindVerdictKind(indented) != 0)
         SayIfReportUnwritten(relay);
-    if (!relay->verdictFound)
-        relay->verdictFound = DetectVerdict(indented);
+    relay->verdictFound = DetectVerdict(indented);
 }
 
 // The run's block, with the link held: its track start unless the monitor
@@ -245,6 +254,12 @@ void SendBlock(RunRelay* relay)
         SendTrackName(relay->trackName);
     }
     VisitHeldLines(&relay->held, RelayHeldLine, relay);
+    if (relay->endedSilent)
+    {
+        char line[LINK_TEXT_CAPACITY];
+        DescribeSilentAnalyser(line);
+        SendReportLine(line);
+    }
     if (relay->held.droppedLines > 0)
         ReportDroppedLines(relay->held.droppedLines);
     SayIfReportUnwritten(relay);
@@ -269,6 +284,7 @@ void RelayRun(const RunPipes& pipes, const wchar_t* trackName)
     relay.progressWaiting = false;
     relay.progress = 0;
     relay.verdictFound = false;
+    relay.endedSilent = false;
     relay.unwrittenSaid = false;
     StartHeldLines(&relay.held, RUN_HELD_MAX - OUTPUT_QUEUE_SIZE);
 
@@ -281,8 +297,9 @@ void RelayRun(const RunPipes& pipes, const wchar_t* trackName)
     StartLineSplitter(&output.splitter, STDOUT_LINE_MAX, HandleReportLine, &relay);
 
     ReadStreams(&relay, &error, &output, outputQueued ? arrived.Get() : nullptr);
-    if (StopAnalyserWatchdog() == ANALYSER_ENDED_SILENT)
-        ReportSilentAnalyser(&relay);
+    relay.endedSilent = StopAnalyserWatchdog() == ANALYSER_ENDED_SILENT;
+    if (relay.endedSilent)
+        WriteSilentAnalyserLine(&relay);
     // A run that cannot get the link within the limit relays nothing; its
     // report file is written all the same.
     if (link.Acquire(LINK_WAIT_LIMIT_MS))

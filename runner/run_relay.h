@@ -44,5 +44,6 @@ struct RunPipes
 };
 
 // Reads both streams to their end and relays the run. `trackName` is the
-// destination path the monitor is told.
+// destination path the monitor is told. The analyser's watchdog, if one was
+// started, is told of its output and stopped once both streams have ended.
 void RelayRun(const RunPipes& pipes, const wchar_t* trackName);

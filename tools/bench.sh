@@ -3,6 +3,7 @@
 # display: the runner's added time per track, the log's cost per line
 # through the real link, and the speed-up of converting with two threads.
 # "bench.sh overhead", "bench.sh log" or "bench.sh parallel" runs one;
+# "bench.sh parallel equal" or "bench.sh parallel one-long" one album of it;
 # "bench.sh accuracy" measures the analyser TrellvaneA instead (see there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +34,6 @@ fi
 if [ "$which" = all ] || [ "$which" = parallel ]; then
     # The speed-up depends on idle cores: show how busy the machine was.
     echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
-    "$WINE_LOADER" "$root/build/win64/bin/parallel_bench.exe"
+    "$WINE_LOADER" "$root/build/win64/bin/parallel_bench.exe" ${2:+"$2"}
     echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 fi

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -265,10 +267,11 @@ Lines WithoutProgress(Lines messages)
 // run between them. An earlier track start of the same run (the live run's,
 // before another run's block came) holds progress only. Every progress
 // message follows a track start of its own run and moves the bar forward.
-void ExpectWholeBlocks(const Lines& messages, const std::string& folder)
+template <std::size_t N>
+void ExpectWholeBlocks(const Lines& messages, const std::string& folder, const OverlapCase (&cases)[N])
 {
     std::vector<Lines> runs = SplitIntoRuns(messages);
-    for (const OverlapCase& c : OVERLAP_CASES)
+    for (const OverlapCase& c : cases)
     {
         std::string destination = JoinPath(folder, std::string(c.name) + ".out");
         std::vector<const Lines*> ofThisRun;
@@ -320,7 +323,7 @@ TEST_F(RunnerTest, RunnersStartedTogetherEachReachTheMonitorWhole)
               1);
     Lines messages = LinkMessages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "GET_MAILBOX 0 0"), 4);
-    ExpectWholeBlocks(messages, folder_);
+    ExpectWholeBlocks(messages, folder_, OVERLAP_CASES);
 }
 
 TEST_F(RunnerTest, RunnerThatWaitsTooLongForTheLinkOnlyWritesItsReport)
@@ -344,6 +347,179 @@ TEST_F(RunnerTest, RunnerThatWaitsTooLongForTheLinkOnlyWritesItsReport)
     EXPECT_EQ(ReadBytes(Report()), ReportOf({"second line", "This track looks like CDDA with probability 97%"}));
     // The monitor saw the runner attach, and nothing else of it.
     EXPECT_EQ(LinkMessages(), Lines{"GET_MAILBOX 0 0"});
+}
+
+// An album of one long track and three short ones, converted on two
+// threads: the long one's pauses make it take about twelve seconds.
+const OverlapCase ALBUM_CASES[] = {
+    {"long", 3000, "This track looks like CDDA with probability 97%", "VERDICT 1 97"},
+    {"short1", 100, "This track looks like MPEG with probability 80%", "VERDICT 2 80"},
+    {"short2", 100, "Could not qualify the source of this track.", "VERDICT 3 0"},
+    {"short3", 100, "no verdict here", "VERDICT 4 0"},
+};
+
+bool HasVerdictsOfShortTracks(const Lines& messages)
+{
+    for (std::size_t i = 1; i < 4; ++i)
+        if (std::count(messages.begin(), messages.end(), ALBUM_CASES[i].verdictMessage) == 0)
+            return false;
+    return true;
+}
+
+TEST_F(RunnerTest, ShortTracksReachTheMonitorWhileALongOneStillRuns)
+{
+    PrepareTrack("", WITH_RECORDING_MONITOR | WITH_ANALYSER | WITH_CONVERTER);
+    std::string arguments = Quoted(JoinPath(folder_, "TrellvaneP.exe")) + " --threads 2";
+    for (const OverlapCase& c : ALBUM_CASES)
+    {
+        std::string track = JoinPath(folder_, std::string(c.name) + ".txt");
+        WriteBytes(track, OverlapScript(c));
+        arguments += " " + Quoted(track) + " " + Quoted(JoinPath(folder_, std::string(c.name) + ".out"));
+    }
+    DWORD start = GetTickCount();
+    HANDLE converter = StartProgram(folder_, "StandInConverter.exe", arguments);
+    // Watch the record until the short tracks' verdicts are all there, and
+    // see whether the long track's is there yet.
+    Lines seen;
+    while (!HasVerdictsOfShortTracks(seen) && WaitForSingleObject(converter, 100) == WAIT_TIMEOUT)
+        seen = LinkMessages();
+    seen = LinkMessages();
+    ProcessResult result = WaitForProgram(converter, start, 90000);
+    CloseHandle(converter);
+
+    ASSERT_EQ(result.exitCode, 0u);
+    EXPECT_TRUE(HasVerdictsOfShortTracks(seen));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "VERDICT 1 97"), 0)
+        << "the short tracks' rows came only once the long track had ended";
+    ExpectWholeBlocks(LinkMessages(), folder_, ALBUM_CASES);
+}
+
+TEST_F(RunnerTest, RunnerKilledWhileSendingItsBlockDoesNotHoldUpTheNext)
+{
+    // The first run's block is long enough to be caught under way; the next
+    // runner, the impatient build, would give up after 3 s if the lock its
+    // killed predecessor held were not its at once.
+    const std::string line(100, 'k');
+    PrepareTrack("outrep 3000 " + line + "\\r\\n\n");
+    CopyFileA(JoinPath(BuildFolder(), "TrellvanePImpatient.exe").c_str(),
+              JoinPath(folder_, "TrellvanePImpatient.exe").c_str(), FALSE);
+    const std::string second = JoinPath(folder_, "second.txt");
+    const std::string secondReport = JoinPath(folder_, "second.out");
+    WriteBytes(second, "out second line\\r\\n\nout This track looks like CDDA with probability 97%\\r\\n\n");
+
+    DWORD start = GetTickCount();
+    HANDLE first = StartProgram(folder_, "TrellvaneP.exe", TrackArguments());
+    Lines messages;
+    while (std::find(messages.begin(), messages.end(), LineReady(line)) == messages.end() &&
+           GetTickCount() - start < 60000)
+    {
+        Sleep(20);
+        messages = LinkMessages();
+    }
+    TerminateProcess(first, 9);
+    WaitForSingleObject(first, 10000);
+    CloseHandle(first);
+    ASSERT_NE(std::find(messages.begin(), messages.end(), LineReady(line)), messages.end());
+    ASSERT_EQ(std::count(messages.begin(), messages.end(), "VERDICT 4 0"), 0) << "the first block ended too soon";
+
+    DWORD secondStart = GetTickCount();
+    HANDLE impatient = StartProgram(folder_, "TrellvanePImpatient.exe",
+                                    "-i " + Quoted(second) + " -o " + Quoted(secondReport));
+    ProcessResult secondResult = WaitForProgram(impatient, secondStart, 60000);
+    CloseHandle(impatient);
+
+    ASSERT_TRUE(secondResult.finished);
+    EXPECT_EQ(secondResult.exitCode, 0u);
+    std::vector<Lines> runs = SplitIntoRuns(LinkMessages());
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back(), (Lines{TrackStart(secondReport), LineReady("second line"),
+                                  LineReady("This track looks like CDDA with probability 97%"), "VERDICT 1 97"}));
+}
+
+// Peak private bytes of a running process, sampled until it ends.
+struct MemoryWatch
+{
+    SIZE_T peakPrivate = 0;
+    void Sample(HANDLE process)
+    {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof counters;
+        if (GetProcessMemoryInfo(process, &counters, sizeof counters))
+            peakPrivate = std::max(peakPrivate, std::max(counters.PeakPagefileUsage, counters.PagefileUsage));
+    }
+};
+
+// Runs the small-hold runner on the track while the link is held here
+// until the analyser has written its process id, last thing in its script.
+ProcessResult RunWaitingForTheLink(const std::string& folder, const std::string& arguments,
+                                   const std::string& pidFile, MemoryWatch* watch)
+{
+    HeldLinkLock link;
+    DWORD start = GetTickCount();
+    HANDLE runner = StartProgram(folder, "TrellvanePSmallHold.exe", arguments);
+    while (GetFileAttributesA(pidFile.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 120000 &&
+           WaitForSingleObject(runner, 50) == WAIT_TIMEOUT)
+        watch->Sample(runner);
+    watch->Sample(runner);
+    link.Release();
+    ProcessResult result = WaitForProgram(runner, start, 120000);
+    CloseHandle(runner);
+    return result;
+}
+
+TEST_F(RunnerTest, NewlineFloodWhileWaitingForTheLinkStaysWithinTheBound)
+{
+    // The small-hold build holds 24 KiB: its 16 KiB queue and one 8 KiB
+    // block of lines. Eight lines of 987 bytes take 7904 bytes of the block,
+    // so 288 of the 300,000 empty lines that follow fit beside them. Held
+    // one string each, as they once were, those lines took megabytes; more
+    // of them only make the test slower, as the runner reads its pipes 80
+    // bytes at a time.
+    const std::string longLine(987, 'f');
+    const std::string pidFile = JoinPath(PrepareTrack(""), "analyser.pid");
+    CopyFileA(JoinPath(BuildFolder(), "TrellvanePSmallHold.exe").c_str(),
+              JoinPath(folder_, "TrellvanePSmallHold.exe").c_str(), FALSE);
+    std::string thousandEmptyLines;
+    for (int i = 0; i < 1000; ++i)
+        thousandEmptyLines += "\\n";
+    WriteBytes(Track(), "outrep 8 " + longLine + "\\r\\n\n"
+                        "outrep 300 " + thousandEmptyLines + "\n"
+                        "pid " + pidFile + "\n");
+    // The same runner on a short report, for its memory without a flood.
+    const std::string quiet = JoinPath(folder_, "quiet.txt");
+    const std::string quietPid = JoinPath(folder_, "quiet.pid");
+    WriteBytes(quiet, "outrep 8 " + longLine + "\\r\\n\npid " + quietPid + "\n");
+
+    MemoryWatch quietWatch;
+    ProcessResult quietResult = RunWaitingForTheLink(
+        folder_, "-i " + Quoted(quiet) + " -o " + Quoted(JoinPath(folder_, "quiet.out")), quietPid, &quietWatch);
+    MemoryWatch floodWatch;
+    ProcessResult result = RunWaitingForTheLink(folder_, TrackArguments(), pidFile, &floodWatch);
+
+    ASSERT_EQ(quietResult.exitCode, 0u);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0u);
+    ASSERT_GT(quietWatch.peakPrivate, 0u) << "no memory figures from this system";
+    std::printf("peak private bytes: %zu without the flood, %zu with it\n", static_cast<std::size_t>(quietWatch.peakPrivate),
+                static_cast<std::size_t>(floodWatch.peakPrivate));
+    // Allowing for the heap's own rounding, far below what the lines would
+    // take held one by one.
+    EXPECT_LT(floodWatch.peakPrivate, quietWatch.peakPrivate + 1024 * 1024);
+
+    Lines expected = {"GET_MAILBOX 0 0", TrackStart(Report())};
+    for (int i = 0; i < 8; ++i)
+        expected.push_back(LineReady(longLine));
+    for (int i = 0; i < 288; ++i)
+        expected.push_back(LineReady(""));
+    const std::string note = "TrellvaneP: the analyser's output that waited to be relayed filled the 24576 bytes "
+                             "held for it; the last 299712 lines were dropped and are not in the report file.";
+    expected.push_back("LINE_READY 0 " + std::to_string(note.size()) + " |" + note + "|");
+    expected.push_back("VERDICT 4 0");
+    Lines messages = LinkMessages();
+    // The quiet run came first.
+    ASSERT_GT(messages.size(), expected.size());
+    EXPECT_EQ(Lines(messages.end() - static_cast<std::ptrdiff_t>(expected.size()), messages.end()), expected);
+    EXPECT_EQ(ReadBytes(Report()), ReportOf(Lines(8, longLine)) + ReportOf(Lines(288, "")));
 }
 
 } // namespace

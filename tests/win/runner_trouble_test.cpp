@@ -201,9 +201,9 @@ TEST_F(RunnerTest, RelativeDestinationIsNamedByItsFullPath)
 
 TEST_F(RunnerTest, RunWhoseMonitorClosedBeforeItsTrackStartFindsANewOne)
 {
-    // The first run is the live one for about ten seconds; the second
-    // attaches meanwhile and sends its block only after three seconds of
-    // analysis. The monitor is closed in between.
+    // The first run shows its track for about ten seconds; the second
+    // attaches meanwhile and sends its block once its three-second analysis
+    // has ended. The monitor is closed before that.
     PrepareTrack("err analysis 10%\\r\\n\nsleep 10000\nreport cdda 97\n");
     const std::string second = JoinPath(folder_, "second.txt");
     const std::string secondReport = JoinPath(folder_, "second.out");
@@ -231,6 +231,8 @@ TEST_F(RunnerTest, RunWhoseMonitorClosedBeforeItsTrackStartFindsANewOne)
     ASSERT_TRUE(secondResult.finished);
     EXPECT_EQ(secondResult.exitCode, 0u);
     // A second monitor was started, and the second run reached it whole.
+    // (The first run, whose track stopped being the current one then,
+    // names its track again there and may send its block after it.)
     Lines record = ReadRecord(folder_);
     auto secondMonitor = std::find_if(record.begin() + 1, record.end(),
                                       [](const std::string& line) { return line.rfind("START ", 0) == 0; });
@@ -240,11 +242,12 @@ TEST_F(RunnerTest, RunWhoseMonitorClosedBeforeItsTrackStartFindsANewOne)
     EXPECT_EQ(afterward[1], "WINDOW");
     EXPECT_EQ(afterward[2], "GET_MAILBOX 0 0");
     EXPECT_EQ(afterward[3], TrackStart(secondReport));
-    EXPECT_NE(std::find(afterward.begin(), afterward.end(), "VERDICT 2 80"), afterward.end());
-    // The first run, whose monitor went away mid-run, names its track to
-    // the new monitor once the second's block has been shown there, and
-    // its row follows.
-    EXPECT_EQ(afterward.back(), "VERDICT 1 97");
+    auto secondVerdict = std::find(afterward.begin(), afterward.end(), "VERDICT 2 80");
+    ASSERT_NE(secondVerdict, afterward.end());
+    EXPECT_EQ(std::find_if(afterward.begin() + 4, secondVerdict,
+                           [](const std::string& line) { return line.rfind("LINE_READY ", 0) != 0; }),
+              secondVerdict)
+        << "only the second run's report lines before its verdict";
 }
 
 // ---------------------------------------------------------------------------
