@@ -313,8 +313,9 @@ TEST_P(RunnerLookupTest, PlantedProgramsInTheCurrentFolderAreNeverStarted)
 
     ProcessResult result;
     {
-        // A relative entry names a folder below the current one: passed over.
-        ScopedPath path("current;.;" + onPath);
+        // Relative entries name folders below the current one and are passed
+        // over; a quoted entry counts without its quotation marks.
+        ScopedPath path("current;.;\"" + onPath + "\"");
         result = RunRunnerWide(folder_, Wide(TrackArguments()), Wide(current));
     }
 
