@@ -57,7 +57,7 @@ HANDLE OpenExportFile(const wchar_t* filter, const wchar_t* suggested)
     return file;
 }
 
-// Appends one cell of a row; a row that does not exist gives an empty cell.
+// Appends one cell of a row.
 void AppendCell(wchar_t* line, int row, int column)
 {
     wchar_t cell[MONITOR_TEXT_CAPACITY];
@@ -108,7 +108,8 @@ void SaveResult()
     HANDLE file = OpenExportFile(RESULT_FILTER, L"Result.txt");
     if (file == INVALID_HANDLE_VALUE)
         return;
-    for (int row = 0; row < TrackRegisterCount(); ++row)
+    int rows = ResultRowCount();
+    for (int row = 0; row < rows; ++row)
     {
         if (!WriteResultLine(file, row))
             break;

@@ -1,16 +1,13 @@
-// What the monitor does with the runner's link messages: the progress bar,
-// the report lines in the log view and a row for each verdict.
+// What the monitor does with the runner's link messages: the progress bar
+// and the report lines in the log view. Track starts and verdicts belong to
+// the track state (track_state.cpp).
 #include "monitor.h"
 
-#include "resource.h"
 
 #include <commctrl.h>
-#include <shlwapi.h>
 
 #include <cstdlib>
 #include <cwchar>
-
-wchar_t g_currentTrackPath[MONITOR_TEXT_CAPACITY] = L"";
 
 namespace {
 
@@ -59,17 +56,4 @@ void OnLineReady(LPARAM lParam)
     std::wcscpy(line + (copied > 0 ? copied : 0), L"\r\n");
     AppendWindowText(g_logView, line);
     std::free(line);
-}
-
-void OnVerdict(WPARAM wParam, LPARAM lParam)
-{
-    wchar_t name[MONITOR_TEXT_CAPACITY];
-    const wchar_t* path = IsMenuItemChecked(IDM_FULL_PATH) ? g_currentTrackPath : PathFindFileNameW(g_currentTrackPath);
-    std::wcsncpy(name, path, MONITOR_TEXT_CAPACITY - 1);
-    name[MONITOR_TEXT_CAPACITY - 1] = L'\0';
-
-    wchar_t type[MONITOR_TEXT_CAPACITY];
-    if (FormatVerdictText(static_cast<unsigned>(wParam), static_cast<int>(lParam), type, MONITOR_TEXT_CAPACITY))
-        AddResultRow(name, type);
-    SetWindowTextW(g_mainWindow, MONITOR_TITLE);
 }

@@ -16,9 +16,11 @@ extern HWND g_progressBar;
 extern HWND g_logView;
 extern HWND g_mailbox;
 
-// The destination path of the track under way; empty until the first track
-// start at which it could be read.
-extern wchar_t g_currentTrackPath[MONITOR_TEXT_CAPACITY];
+// The item data of a result row whose track start read no path.
+enum : LPARAM
+{
+    NO_TRACK_ENTRY = -1,
+};
 
 // main_window.cpp
 void RegisterMonitorClass(HINSTANCE instance);
@@ -35,7 +37,11 @@ void OnDpiChanged(WPARAM wParam, LPARAM lParam);
 // results_table.cpp
 void CreateResultsTable(HWND parent);
 void LayoutResultsTable(int width, int height);
-void AddResultRow(const wchar_t* name, const wchar_t* type);
+// `track` is the row's item data: its track's register index, or
+// NO_TRACK_ENTRY.
+void AddResultRow(const wchar_t* name, const wchar_t* type, LPARAM track);
+int ResultRowCount();
+LPARAM ResultRowTrack(int row);
 void SetResultCellText(int row, int column, const wchar_t* text);
 int ReadResultCell(int row, int column, wchar_t* buffer, int capacity);
 
@@ -62,22 +68,38 @@ void OnCommand(UINT commandId);
 void AppendWindowText(HWND window, const wchar_t* text);
 void OnProgress(LPARAM lParam);
 void OnLineReady(LPARAM lParam);
-void OnVerdict(WPARAM wParam, LPARAM lParam);
 
 // converter_dialog.cpp
 bool ReadConverterDestination(wchar_t* buffer, int capacity);
 bool HasConverterDialogStyle(HWND window);
 HWND LowerOfTwoWindows(HWND first, HWND second);
 
-// track_register.cpp
+// track_state.cpp
 int TrackRegisterCount();
 // wParam of LINK_TRACK_START: whether the runner put the path in the mailbox.
 void OnTrackStart(WPARAM wParam);
+// Adds the row of the run whose track start came last, if it has none yet.
+void OnVerdict(WPARAM wParam, LPARAM lParam);
+// The title names the track under way, or none.
+void ShowTrackInTitle(const wchar_t* path);
+void ShowNoTrackInTitle();
+// Names each row after its own track, as View Full Path asks.
 void RefreshTrackNames();
 // Deletes the registered report files if Delete Files is checked; only the
 // first call does anything.
 void DeleteRegisteredFiles();
 void ReleaseTrackRegister();
+
+// report_deletion.cpp
+// Deletes a registered file if it has the report form and no one else has
+// it open for writing; a relative path is left alone.
+void DeleteReportFile(const wchar_t* path);
+// The file opened with delete access, sharing reading only, and found to
+// have the report form; INVALID_HANDLE_VALUE otherwise. `usablePath` is
+// ready for the file calls.
+HANDLE OpenReportForDeletion(const wchar_t* usablePath);
+// Deletes the file through its handle and closes the handle.
+bool DeleteThroughHandle(HANDLE file);
 
 // export.cpp
 void SaveResult();

@@ -49,3 +49,12 @@ bool FinishReportFormCheck(const ReportFormCheck* check)
 {
     return check->matches && check->column == 0 && !check->afterCarriageReturn;
 }
+
+bool IsFullPath(const wchar_t* path)
+{
+    auto isSeparator = [](wchar_t unit) { return unit == L'\\' || unit == L'/'; };
+    bool isLetter = (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    if (isLetter && path[1] == L':' && isSeparator(path[2]))
+        return true;
+    return isSeparator(path[0]) && isSeparator(path[1]);
+}

@@ -17,3 +17,9 @@ void StartReportFormCheck(ReportFormCheck* check);
 void FeedReportFormCheck(ReportFormCheck* check, const char* bytes, std::size_t count);
 // True when everything fed has the report file's form.
 bool FinishReportFormCheck(const ReportFormCheck* check);
+
+// True for a path that names one file whatever the current folder and drive:
+// "X:\..." (or "X:/..."), a share "\\server\..." or a long or device form.
+// The monitor deletes only such paths: it cannot know the folder a relative
+// path was meant in.
+bool IsFullPath(const wchar_t* path);

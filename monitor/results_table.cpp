@@ -1,4 +1,8 @@
-// The results table: a list view of numbered rows, one per verdict.
+// The results table: a list view of numbered rows, one per verdict, each
+// holding its track's register index as its item data. Its columns share
+// the list view's own client width, which leaves out its border and, once
+// the rows overflow, its vertical scroll bar, so that they fit without a
+// horizontal one.
 #include "monitor.h"
 
 #include "layout.h"
@@ -22,6 +26,22 @@ void SetColumnWidth(int index, int width)
     SendMessageW(g_resultsTable, LVM_SETCOLUMNWIDTH, index, MAKELPARAM(width, 0));
 }
 
+// The client width the columns were last fitted to; a row that does not
+// bring in the vertical scroll bar leaves the columns as they are.
+int g_fittedWidth = -1;
+
+void FitColumnsToTable()
+{
+    RECT client;
+    if (!GetClientRect(g_resultsTable, &client) || client.right == g_fittedWidth)
+        return;
+    g_fittedWidth = client.right;
+    ColumnWidths widths = ComputeColumnWidths(client.right, CurrentDpi());
+    SetColumnWidth(0, widths.number);
+    SetColumnWidth(1, widths.name);
+    SetColumnWidth(2, widths.type);
+}
+
 } // namespace
 
 // Several rows can be selected, so that they can be copied together.
@@ -43,25 +63,43 @@ void CreateResultsTable(HWND parent)
 void LayoutResultsTable(int width, int height)
 {
     SetWindowPos(g_resultsTable, HWND_TOP, 0, 0, width, height, SWP_NOMOVE);
-    ColumnWidths widths = ComputeColumnWidths(width, CurrentDpi());
-    SetColumnWidth(0, widths.number);
-    SetColumnWidth(1, widths.name);
-    SetColumnWidth(2, widths.type);
+    // The DPI may have changed with the size: the columns are fitted anew.
+    g_fittedWidth = -1;
+    FitColumnsToTable();
 }
 
-void AddResultRow(const wchar_t* name, const wchar_t* type)
+void AddResultRow(const wchar_t* name, const wchar_t* type, LPARAM track)
 {
-    int row = static_cast<int>(SendMessageW(g_resultsTable, LVM_GETITEMCOUNT, 0, 0));
+    int row = ResultRowCount();
     wchar_t number[ROW_NUMBER_CAPACITY];
     FormatRowNumber(row + 1, number, ROW_NUMBER_CAPACITY);
     LVITEMW item = {};
-    item.mask = LVIF_TEXT;
+    item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = row;
     item.iSubItem = 0;
     item.pszText = number;
+    item.lParam = track;
     SendMessageW(g_resultsTable, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     SetResultCellText(row, 1, name);
     SetResultCellText(row, 2, type);
+    // The row may have brought in the vertical scroll bar.
+    FitColumnsToTable();
+}
+
+int ResultRowCount()
+{
+    return static_cast<int>(SendMessageW(g_resultsTable, LVM_GETITEMCOUNT, 0, 0));
+}
+
+LPARAM ResultRowTrack(int row)
+{
+    LVITEMW item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    item.lParam = NO_TRACK_ENTRY;
+    if (!SendMessageW(g_resultsTable, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+        return NO_TRACK_ENTRY;
+    return item.lParam;
 }
 
 void SetResultCellText(int row, int column, const wchar_t* text)

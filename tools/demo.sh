@@ -67,6 +67,19 @@ WINE_PREFIX_DIR="$root/build/wineprefix"
 trap trellvane_stop_wine EXIT
 trellvane_start_wine
 "$WINE_LOADER" "$bin/DesktopWarmUp.exe" </dev/null >/dev/null 2>&1 || true
+# Wine has no font of its own for Japanese: the dialog font (Tahoma) takes
+# the glyphs it lacks from a Debian CJK font (fonts-wqy-microhei), linked
+# before the Windows fonts that Wine links it to by default and that a Wine
+# prefix does not have.
+if fc-list 2>/dev/null | grep 'wqy-microhei.ttc' >/dev/null; then
+    links='wqy-microhei.ttc,WenQuanYi Micro Hei\0MSGOTHIC.TTC,MS UI Gothic\0MINGLIU.TTC,PMingLiU\0SIMSUN.TTC,SimSun'
+    links+='\0GULIM.TTC,Gulim\0YUGOTHM.TTC,Yu Gothic UI\0MSJH.TTC,Microsoft JhengHei UI\0MSYH.TTC,Microsoft YaHei UI'
+    links+='\0MALGUN.TTF,Malgun Gothic\0SEGUISYM.TTF,Segoe UI Symbol'
+    "$WINE_LOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+        /v Tahoma /t REG_MULTI_SZ /d "$links" /f </dev/null >/dev/null 2>&1 || true
+else
+    echo "No CJK font (fonts-wqy-microhei): the Japanese name shows as boxes in the screenshot." >&2
+fi
 
 echo "Converting $(( ${#arguments[@]} / 2 )) tracks through the stand-in converter ..."
 "$WINE_LOADER" "$demo/converter/StandInConverter.exe" "$(windows_path "$demo/app/TrellvaneP.exe")" \

@@ -60,6 +60,30 @@ TEST_P(ReportFormTest, RecognisesTheRunnersForm)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportFormTest, testing::ValuesIn(FORM_CASES), LabelName());
 
+// Only paths that name one file wherever the monitor runs are deleted.
+TEST(FullPath, IsTheDriveOrShareFormOnly)
+{
+    const struct
+    {
+        const wchar_t* path;
+        bool full;
+    } cases[] = {
+        {L"C:\\out\\a.txt", true},
+        {L"c:/out/a.txt", true},
+        {L"\\\\server\\share\\a.txt", true},
+        {L"\\\\?\\C:\\out\\a.txt", true},
+        {L"a.txt", false},
+        {L"out\\a.txt", false},
+        {L"..\\a.txt", false},
+        {L"\\out\\a.txt", false}, // the current drive's root
+        {L"C:a.txt", false},      // the drive's current folder
+        {L"", false},
+        {L"1:\\a.txt", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsFullPath(c.path), c.full) << testing::PrintToString(std::wstring(c.path));
+}
+
 } // namespace
 
 // What the runner writes for an analyser's lines is what the monitor accepts:

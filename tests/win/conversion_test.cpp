@@ -215,20 +215,6 @@ std::string ParallelScript(const ParallelTrack& track)
     return script;
 }
 
-BOOL CALLBACK CountMonitorWindow(HWND window, LPARAM count)
-{
-    if (ClassName(window) == LINK_MONITOR_CLASS_W)
-        ++*reinterpret_cast<int*>(count);
-    return TRUE;
-}
-
-int MonitorWindowCount()
-{
-    int count = 0;
-    EnumWindows(CountMonitorWindow, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
 // Four runners at once through the converter, each analyser with its own
 // duration and verdict; the converter's dialogs cannot tell them apart.
 TEST_F(ConversionTest, FourTracksAtOnceAreEachNamedAfterTheirOwnRunner)

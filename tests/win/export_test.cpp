@@ -118,30 +118,32 @@ TEST_F(ExportTest, DialogsSuggestTheirNamesAndFiltersAndCancelWritesNothing)
     }
 }
 
-TEST_F(ExportTest, EmptyRegisterGivesAnEmptyFileEvenWithRows)
+TEST_F(ExportTest, EmptyTableGivesAnEmptyFile)
 {
-    // Verdicts whose track starts read no path: rows, but no entries.
-    Verdict(VERDICT_CDDA, 90);
-    Verdict(VERDICT_MPEG, 80);
-    ASSERT_EQ(RowCount(ResultsTableOf(monitor_.window)), 2);
+    StartTrack(L"C:\\out\\a.txt"); // its runner stopped before the verdict
     EXPECT_EQ(SaveAs(IDM_SAVE_RESULT, "empty.txt"), "");
 }
 
-TEST_F(ExportTest, OnlyAsManyLinesAsRegisteredTracks)
+TEST_F(ExportTest, RowsWithoutAPathAreSavedWithAnEmptyName)
 {
-    StartTrack(L"C:\\out\\a.txt");
-    Verdict(VERDICT_CDDA, 99);
-    StartTrack(L""); // no path read: a second row, still named a.txt
-    Verdict(VERDICT_MPEG, 98);
-    EXPECT_EQ(SaveAs(IDM_SAVE_RESULT, "one.txt"), Utf16Bytes(L"   01 | a.txt | CDDA:  99%\r\n"));
+    // Verdicts whose track starts read no path.
+    Verdict(VERDICT_CDDA, 90);
+    Verdict(VERDICT_MPEG, 80);
+    EXPECT_EQ(SaveAs(IDM_SAVE_RESULT, "nameless.txt"),
+              Utf16Bytes(L"   01 |  | CDDA:  90%\r\n   02 |  | MPEG:  80%\r\n"));
 }
 
-TEST_F(ExportTest, EntryWithoutRowGivesEmptyCells)
+TEST_F(ExportTest, OneLinePerRowEachWithItsOwnTrack)
 {
     StartTrack(L"C:\\out\\a.txt");
     Verdict(VERDICT_CDDA, 99);
-    StartTrack(L"C:\\out\\b.txt"); // its runner stopped before the verdict
-    EXPECT_EQ(SaveAs(IDM_SAVE_RESULT, "two.txt"), Utf16Bytes(L"   01 | a.txt | CDDA:  99%\r\n |  | \r\n"));
+    StartTrack(L""); // no path read: a row without a name, never a.txt
+    Verdict(VERDICT_MPEG, 98);
+    StartTrack(L"C:\\out\\c.txt"); // its runner stopped before the verdict
+    StartTrack(L"C:\\out\\d.txt");
+    Verdict(VERDICT_UNQUALIFIED, 0);
+    EXPECT_EQ(SaveAs(IDM_SAVE_RESULT, "rows.txt"),
+              Utf16Bytes(L"   01 | a.txt | CDDA:  99%\r\n   02 |  | MPEG:  98%\r\n   03 | d.txt | unknown\r\n"));
 }
 
 TEST_F(ExportTest, BareNameGetsTheTxtExtension)

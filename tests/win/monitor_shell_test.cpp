@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -162,7 +163,9 @@ TEST_F(MonitorShellTest, DpiChangeTakesTheSuggestedRectangleAndLaysOutAgain)
     EXPECT_EQ(frame.bottom - frame.top, 420);
     EXPECT_EQ(table.right - table.left, client.right);
     EXPECT_EQ(table.bottom, status.top);
-    EXPECT_EQ(SendMessageW(g_resultsTable, LVM_GETCOLUMNWIDTH, 1, 0), (client.right - 35) * 4 / 5);
+    // Four fifths of what N leaves of the table's client width, inside its
+    // border of a pixel on each side.
+    EXPECT_EQ(SendMessageW(g_resultsTable, LVM_GETCOLUMNWIDTH, 1, 0), (client.right - 2 - 35) * 4 / 5);
     SetWindowPos(g_mainWindow, nullptr, before.left, before.top, before.right - before.left, before.bottom - before.top,
                  SWP_NOZORDER);
 }
@@ -195,7 +198,8 @@ TEST_F(MonitorShellTest, HighlightedItemStillCountsAsChecked)
 {
     SetMenuItemStateBits(IDM_FULL_PATH, MFS_CHECKED | MFS_HILITE);
     ASSERT_EQ(QueryMenuState(IDM_FULL_PATH), static_cast<UINT>(MF_CHECKED | MF_HILITE));
-    std::wcscpy(g_currentTrackPath, L"C:\\out\\highlighted.txt");
+    SetWindowTextW(g_mailbox, L"C:\\out\\highlighted.txt");
+    OnTrackStart(LINK_TRACK_NAMED);
     int row = static_cast<int>(SendMessageW(g_resultsTable, LVM_GETITEMCOUNT, 0, 0));
 
     OnVerdict(VERDICT_CDDA, 97);
@@ -208,6 +212,60 @@ TEST_F(MonitorShellTest, HighlightedItemStillCountsAsChecked)
     OnCommand(IDM_FULL_PATH);
     EXPECT_EQ(QueryMenuState(IDM_FULL_PATH) & MF_CHECKED, 0u);
     SetMenuItemStateBits(IDM_FULL_PATH, MFS_UNCHECKED);
+}
+
+std::wstring TempFolderForTest()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"trellvane shell " + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+void WriteFileBytes(const std::wstring& path, const char* bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes, static_cast<DWORD>(std::strlen(bytes)), &written, nullptr);
+    CloseHandle(file);
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// From the check of a report file to its deletion no other file can take
+// its place, nor can the checked one be changed or moved away: the file
+// deleted is the file checked.
+TEST_F(MonitorShellTest, CheckedReportCannotBeSwappedBeforeItsDeletion)
+{
+    std::wstring folder = TempFolderForTest();
+    std::wstring report = folder + L"\\report.txt";
+    std::wstring other = folder + L"\\notes.txt";
+    std::wstring moved = folder + L"\\moved.txt";
+    WriteFileBytes(report, "          Report\r\n");
+    WriteFileBytes(other, "my notes\r\n");
+    EXPECT_EQ(OpenReportForDeletion(other.c_str()), INVALID_HANDLE_VALUE) << "not a report";
+
+    HANDLE checked = OpenReportForDeletion(report.c_str());
+    ASSERT_NE(checked, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(MoveFileExW(other.c_str(), report.c_str(), MOVEFILE_REPLACE_EXISTING)) << "replaced";
+    EXPECT_FALSE(MoveFileExW(report.c_str(), moved.c_str(), 0)) << "moved away";
+    EXPECT_FALSE(DeleteFileW(report.c_str())) << "deleted by another";
+    HANDLE writer = CreateFileW(report.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "opened for writing";
+    if (writer != INVALID_HANDLE_VALUE)
+        CloseHandle(writer);
+
+    EXPECT_TRUE(DeleteThroughHandle(checked));
+    EXPECT_FALSE(Exists(report));
+    EXPECT_FALSE(Exists(moved));
+    EXPECT_TRUE(Exists(other));
+    DeleteFileW(other.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 } // namespace

@@ -347,4 +347,73 @@ TEST_F(RunnerTest, At144DpiTheMonitorScalesItsSizes)
     EXPECT_EQ(CloseMonitor(&monitor), 0u);
 }
 
+struct TableFitCase
+{
+    const char* label;
+    DWORD dpi;
+};
+
+void PrintTo(const TableFitCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+const TableFitCase TABLE_FIT_CASES[] = {
+    {"96 DPI", 96},
+    {"144 DPI", 144},
+};
+
+class TableFitTest : public RunnerTest, public testing::WithParamInterface<TableFitCase>
+{
+};
+
+bool HasStyle(HWND window, LONG style)
+{
+    return (GetWindowLongW(window, GWL_STYLE) & style) != 0;
+}
+
+// The columns fill the table's client width, less what the fractions of
+// the two wide columns round away, without passing it.
+void ExpectColumnsFit(HWND table, const char* when)
+{
+    RECT client;
+    GetClientRect(table, &client);
+    int columns = 0;
+    for (int column = 0; column < 3; ++column)
+        columns += static_cast<int>(SendMessageW(table, LVM_GETCOLUMNWIDTH, column, 0));
+    EXPECT_LE(columns, client.right) << when;
+    EXPECT_GE(columns, client.right - 2) << when;
+    EXPECT_FALSE(HasStyle(table, WS_HSCROLL)) << when;
+}
+
+// No horizontal scroll bar at the first size, at another, nor once the rows
+// overflow and the vertical scroll bar takes its room.
+TEST_P(TableFitTest, ColumnsFitTheTableWithoutAHorizontalScrollBar)
+{
+    PrepareTrack("", WITH_MONITOR | WITH_ANALYSER);
+    RunningMonitor monitor = {};
+    {
+        PrefixDpi dpi(GetParam().dpi);
+        monitor = StartMonitor(folder_);
+    }
+    ASSERT_NE(monitor.window, nullptr);
+    HWND table = ResultsTableOf(monitor.window);
+    ExpectColumnsFit(table, "at the first size");
+    RECT frame = WindowRectOf(monitor.window);
+    SetWindowPos(monitor.window, nullptr, 0, 0, frame.right - frame.left + 77, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    ExpectColumnsFit(table, "wider");
+
+    for (int row = 0; row < 40; ++row)
+        SendMessageW(monitor.window, LINK_VERDICT, VERDICT_CDDA, row);
+    ASSERT_TRUE(HasStyle(table, WS_VSCROLL));
+    ExpectColumnsFit(table, "with the vertical scroll bar");
+    SetWindowPos(monitor.window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    ExpectColumnsFit(table, "narrower again");
+    EXPECT_EQ(CloseMonitor(&monitor), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpis, TableFitTest, testing::ValuesIn(TABLE_FIT_CASES), LabelName());
+
 } // namespace

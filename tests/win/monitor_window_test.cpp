@@ -48,6 +48,8 @@ TEST_F(MonitorTest, StartsCentredWithTheResultsView)
     EXPECT_EQ(Send(LINK_GET_MAILBOX), reinterpret_cast<LRESULT>(MailboxOf(Window())));
 }
 
+// The columns share the table's own client width, inside its border of a
+// pixel on each side: 35 for N, then four fifths and a fifth of the rest.
 TEST_F(MonitorTest, ColumnsFollowTheClientWidth)
 {
     RECT frame, client;
@@ -59,7 +61,7 @@ TEST_F(MonitorTest, ColumnsFollowTheClientWidth)
         int clientWidth;
         int name;
         int type;
-    } cases[] = {{535, 400, 100}, {537, 401, 100}, {600, 452, 113}};
+    } cases[] = {{535, 398, 99}, {537, 400, 100}, {600, 450, 112}};
     for (const auto& c : cases)
     {
         SetWindowPos(Window(), nullptr, 0, 0, c.clientWidth + frameExtra, 300, SWP_NOMOVE | SWP_NOZORDER);
@@ -220,6 +222,45 @@ const EndCase END_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, MonitorEndTest, testing::ValuesIn(END_CASES), LabelName());
+
+// One monitor serves the session: a second start shows the first one,
+// restored from the taskbar, and leaves.
+TEST_F(MonitorTest, SecondStartBringsTheFirstForwardAndLeaves)
+{
+    ShowWindow(Window(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(Window()));
+
+    DWORD start = GetTickCount();
+    HANDLE process = StartProgram(folder_, "TrellvaneG.exe", "");
+    ASSERT_NE(process, nullptr);
+    ProcessResult second = WaitForProgram(process, start, 15000);
+    CloseHandle(process);
+
+    EXPECT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0u);
+    EXPECT_EQ(MonitorWindowCount(), 1);
+    EXPECT_FALSE(IsIconic(Window()));
+    EXPECT_TRUE(IsWindowVisible(Window()));
+}
+
+// Two starts at the same moment, neither finding a monitor yet: one of them
+// makes the window, the other finds it and leaves.
+TEST_F(RunnerTest, MonitorsStartedTogetherMakeOneWindow)
+{
+    PrepareTrack("", WITH_MONITOR);
+    HANDLE starts[] = {StartProgram(folder_, "TrellvaneG.exe", ""), StartProgram(folder_, "TrellvaneG.exe", "")};
+    ASSERT_NE(starts[0], nullptr);
+    ASSERT_NE(starts[1], nullptr);
+
+    DWORD ended = WaitForMultipleObjects(2, starts, FALSE, 15000);
+    HWND window = WaitForMonitorWindow(15000);
+
+    EXPECT_LT(ended, WAIT_OBJECT_0 + 2) << "one of the two left";
+    EXPECT_NE(window, nullptr);
+    EXPECT_EQ(MonitorWindowCount(), 1);
+    for (HANDLE start : starts)
+        CloseHandle(start);
+}
 
 // The runner, unchanged, against the real monitor, which it starts itself.
 TEST_F(RunnerTest, RunnerStartsTheRealMonitorAndTheTrackShowsThere)

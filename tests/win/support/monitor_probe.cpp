@@ -22,6 +22,24 @@ RunningMonitor StartMonitor(const std::string& folder)
     return monitor;
 }
 
+namespace {
+
+BOOL CALLBACK CountMonitorWindow(HWND window, LPARAM count)
+{
+    if (ClassName(window) == LINK_MONITOR_CLASS_W)
+        ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+} // namespace
+
+int MonitorWindowCount()
+{
+    int count = 0;
+    EnumWindows(CountMonitorWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
 DWORD CloseMonitor(RunningMonitor* monitor)
 {
     DWORD exitCode = 999;

@@ -22,6 +22,9 @@ RunningMonitor StartMonitor(const std::string& folder);
 // Closes the monitor with WM_CLOSE and returns its exit code.
 DWORD CloseMonitor(RunningMonitor* monitor);
 
+// How many windows of the monitor's class the desktop holds.
+int MonitorWindowCount();
+
 HWND ResultsTableOf(HWND monitor);
 HWND LogViewOf(HWND monitor);
 HWND MailboxOf(HWND monitor);
