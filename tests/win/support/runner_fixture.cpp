@@ -18,9 +18,10 @@ void RunnerTest::EndRecordedMonitors() const
 {
     if (folder_.empty())
         return;
+    std::wstring monitor = Wide(JoinPath(folder_, "TrellvaneG.exe"));
     for (const std::string& line : ReadRecord(folder_))
     {
         if (line.rfind("START ", 0) == 0)
-            EndProcessById(static_cast<DWORD>(std::strtoul(line.c_str() + 6, nullptr, 10)));
+            EndProcessById(static_cast<DWORD>(std::strtoul(line.c_str() + 6, nullptr, 10)), monitor);
     }
 }
