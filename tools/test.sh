@@ -33,7 +33,9 @@ mkdir -p "$logs" "$junit"
 # Suites ---------------------------------------------------------------------
 # run_suite NAME COMMAND... starts COMMAND in the background, its output in
 # build/test-logs/; wait_for_suites prints each log as its suite ends and
-# then one line per suite. A failing suite does not stop the others.
+# then one line per suite. A failing suite does not stop the others. A suite
+# that needs no Wine is one line, as the host's below: run_suite NAME
+# ctest_suite PRESET JUNIT-NAME.
 suite_names=()
 suite_pids=()
 suite_logs=()
@@ -63,13 +65,13 @@ wait_for_suites() {
             fi
         done
         for i in "${!pending[@]}"; do
-            [ "${pending[$i]}" = "$pid" ] && unset 'pending[i]'
+            if [ "${pending[$i]}" = "$pid" ]; then unset 'pending[i]'; fi
         done
     done
     summary=()
     for i in "${!suite_names[@]}"; do
         local code=1 seconds=0
-        [ -f "${suite_logs[$i]}.result" ] && read -r code seconds <"${suite_logs[$i]}.result"
+        if [ -f "${suite_logs[$i]}.result" ]; then read -r code seconds <"${suite_logs[$i]}.result"; fi
         if [ "$code" -eq 0 ]; then
             summary+=("${suite_names[$i]}: passed in $seconds s")
         else
@@ -85,13 +87,13 @@ stop_suites() {
         kill "$pid" 2>/dev/null || true
     done
     wait 2>/dev/null || true
-    exit 130
 }
-trap stop_suites INT TERM
+trap 'stop_suites; exit 130' INT TERM
 
-# ctest on PRESET with a JUnit report of NAME, parallel where the tests allow.
+# ctest on PRESET with a JUnit report of NAME, parallel where the tests allow;
+# a suite that finds no tests has failed.
 ctest_suite() { # PRESET NAME CTEST-OPTIONS...
-    ctest --preset "$1" -j"$jobs" --output-on-failure --output-junit "$junit/$2.xml" "${@:3}"
+    ctest --preset "$1" -j"$jobs" --no-tests=error --output-on-failure --output-junit "$junit/$2.xml" "${@:3}"
 }
 
 # Wine sessions --------------------------------------------------------------
@@ -141,7 +143,10 @@ demo_suite() {
     WINE_PREFIX_DIR="$root/build/wineprefix-demo" TRELLVANE_DISPLAY=own tools/demo.sh
 }
 
-emulated_suite() {
+# Starts the emulated 32-bit Wine in this suite's shell on a display of its
+# own, with the prefix PREFIX; stopped when the suite's shell ends.
+start_wine32_session() { # PREFIX
+    export TRELLVANE_WINE32_PREFIX=$1
     TRELLVANE_DISPLAY=own
     WINE_PREFIX_DIR="$root/build/wineprefix"
     . "$root/tools/wine-session.sh"
@@ -150,18 +155,52 @@ emulated_suite() {
     trellvane_start_display || return 1
     trellvane_start_wine32 || return 1
     "$WINE32_TOOL" "$root/build/win32/bin/DesktopWarmUp.exe" </dev/null >/dev/null 2>&1 || true
-    ctest_suite win32 win32
 }
 
-(prepare_x86_64)
+# The emulated programs take the most time: their tests are dealt out by
+# number to shards, each with a session of its own.
+EMULATED_SHARDS=2
+emulated_prefix() { # SHARD
+    if [ "$1" -eq 1 ]; then echo "$root/build/wineprefix32"; else echo "$root/build/wineprefix32-$1"; fi
+}
+
+prepare_i686() {
+    start_wine32_session "$(emulated_prefix 1)" && ctest --preset win32 -N >/dev/null
+}
+
+emulated_suite() { # SHARD
+    start_wine32_session "$(emulated_prefix "$1")" &&
+        ctest_suite win32 "win32-$1" -I "$1,,$EMULATED_SHARDS"
+}
+
+run_suite "Logic tests, native (sanitizers)" ctest_suite host host
+
+# The emulator is registered with the kernel once for the whole run, so that
+# no suite's end takes it from another.
+. "$root/tools/wine32-session.sh"
+trap 'stop_suites; trellvane_unregister_i386' EXIT
+if [ "$(id -u)" -eq 0 ] && trellvane_wine32_ready; then
+    trellvane_register_i386
+fi
+
+(prepare_x86_64) &
+x86_64_ready=$!
+(prepare_i686) &
+i686_ready=$!
+wait "$x86_64_ready"
+wait "$i686_ready"
 copy_prefix "$root/build/wineprefix" "$root/build/wineprefix-cp932"
 copy_prefix "$root/build/wineprefix" "$root/build/wineprefix-demo"
+for shard in $(seq 2 "$EMULATED_SHARDS"); do
+    copy_prefix "$(emulated_prefix 1)" "$(emulated_prefix "$shard")"
+done
 
-run_suite "Windows tests, i686 (emulated)" emulated_suite
+for shard in $(seq "$EMULATED_SHARDS"); do
+    run_suite "Windows tests, i686 (emulated), shard $shard of $EMULATED_SHARDS" emulated_suite "$shard"
+done
 run_suite "Windows tests, x86_64" x86_64_suite
 run_suite "Runner tests, x86_64, code page 932" code_page_932_suite
 run_suite "Demo" demo_suite
-run_suite "Logic tests, native (sanitizers)" ctest_suite host host
 wait_for_suites
 
 printf '%s\n' "${summary[@]}"
