@@ -62,7 +62,8 @@ long=$(windows_path "$deep/08 - Rain, back from MP3 128 kbps, filed deep.txt")
 echo "The longest destination path has ${#long} characters."
 [ "${#long}" -gt 300 ] || { echo "The long destination is too short for the demo." >&2; exit 1; }
 
-WINE_PREFIX_DIR="$root/build/wineprefix"
+# A prefix of its own when tools/test.sh runs it beside the suites.
+WINE_PREFIX_DIR="${WINE_PREFIX_DIR:-$root/build/wineprefix}"
 . "$root/tools/wine-session.sh"
 trap trellvane_stop_wine EXIT
 trellvane_start_wine

@@ -155,10 +155,11 @@ TEST_P(RunnerDestinationTest, ReportLandsAtExactlyThatNameAndNowhereElse)
     if (*c.subfolder == L'\0')
         expectedNames.push_back(c.name);
 
+    ASSERT_NO_FATAL_FAILURE(StartMonitorFirst());
     ProcessResult result = RunRunnerWide(folder_, TrackArgumentsFor(Wide(Track()), destination));
 
     ASSERT_TRUE(result.finished);
-    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_EQ(result.exitCode, 0u) << "after " << result.elapsedMs << " ms";
     std::string report = ReadBytes(destination);
     EXPECT_EQ(report.rfind(INDENT + "Scripted analyser", 0), 0u);
     EXPECT_TRUE(Contains(report, INDENT + "This track looks like CDDA with probability 97%\r\n"));
@@ -233,10 +234,11 @@ TEST_P(RunnerSourceTest, AnalyserGetsAPathItCanOpenOrNone)
     expectedNames.push_back(L"monitor-record.txt");
     expectedNames.push_back(L"report.out");
 
+    ASSERT_NO_FATAL_FAILURE(StartMonitorFirst());
     ProcessResult result = RunRunnerWide(folder_, TrackArgumentsFor(source, Wide(Report())));
 
     ASSERT_TRUE(result.finished);
-    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_EQ(result.exitCode, 0u) << "after " << result.elapsedMs << " ms";
     std::string report = ReadBytes(Report());
     std::vector<std::string> messages = LinkMessages();
     ASSERT_GE(messages.size(), 3u);
