@@ -158,8 +158,9 @@ start_wine32_session() { # PREFIX
 }
 
 # The emulated programs take the most time: their tests are dealt out by
-# number to shards, each with a session of its own.
-EMULATED_SHARDS=2
+# number to shards, each with a session of its own. Each shard keeps a core
+# busy; TRELLVANE_EMULATED_SHARDS=1 runs them in one session.
+EMULATED_SHARDS=${TRELLVANE_EMULATED_SHARDS:-2}
 emulated_prefix() { # SHARD
     if [ "$1" -eq 1 ]; then echo "$root/build/wineprefix32"; else echo "$root/build/wineprefix32-$1"; fi
 }

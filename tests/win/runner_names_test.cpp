@@ -271,9 +271,10 @@ TEST_F(RunnerTest, WildcardsReachTheAnalyserUnexpanded)
     PrepareTrack("");
     WriteBytes(JoinPath(folder_, "track-two.txt"), "report mpeg 50\n");
 
+    ASSERT_NO_FATAL_FAILURE(StartMonitorFirst());
     ProcessResult result = RunRunnerWide(folder_, TrackArgumentsFor(Wide(JoinPath(folder_, "tr*.txt")), Wide(Report())));
 
-    ASSERT_EQ(result.exitCode, 0u);
+    ASSERT_EQ(result.exitCode, 0u) << "after " << result.elapsedMs << " ms";
     // No script has that name, so the stand-in reports on the name it got.
     EXPECT_TRUE(Contains(ReadBytes(Report()), INDENT + "Processing file: [tr*.txt]\r\n"));
     EXPECT_EQ(LinkMessages().back(), "VERDICT 1 97");
@@ -301,6 +302,7 @@ TEST_F(RunnerTest, OwnAnalyserGetsTheSourcePathInUtf16Exactly)
     std::wstring source = Wide(folder_) + L"\\\u65e5\u672c\u8a9e \uff02\U0001F3B5\uff02 Dvo\u0159\u00e1k.txt";
     WriteBytes(source, "args-utf8\nreport cdda 91\n");
 
+    ASSERT_NO_FATAL_FAILURE(StartMonitorFirst());
     ProcessResult result = RunRunnerWide(folder_, L"-a -v " + TrackArgumentsFor(source, Wide(Report())));
 
     ASSERT_EQ(result.exitCode, 0u);
@@ -318,6 +320,7 @@ TEST_F(RunnerTest, OwnAnalyserIsStartedFromTheRunnersFolderOnly)
     ASSERT_TRUE(CopyFileW(Wide(JoinPath(BuildFolder(), "ScriptedAnalyser.exe")).c_str(),
                           (elsewhere + L"\\TrellvaneA.exe").c_str(), FALSE));
 
+    ASSERT_NO_FATAL_FAILURE(StartMonitorFirst());
     ProcessResult result = RunRunnerWide(folder_, L"-a " + TrackArgumentsFor(Wide(Track()), Wide(Report())), elsewhere);
 
     ASSERT_TRUE(result.finished);
