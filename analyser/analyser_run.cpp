@@ -5,23 +5,26 @@
 
 #include "track_analysis.h"
 
-#include <cstdio>
-
-int RunAnalysis(const std::string& shownPath, bool opened, const std::vector<unsigned char>& bytes)
+int RunAnalysis(const std::string& shownPath, std::FILE* file)
 {
     TrackAnalysis analysis;
-    if (!opened)
+    if (file == nullptr)
         analysis.problem = "the file cannot be read";
     else
     {
         int shown = -1;
-        analysis = AnalyseTrack(bytes.data(), bytes.size(), [&shown](int percent) {
-            if (percent <= shown)
-                return;
-            shown = percent;
-            std::fprintf(stderr, "Track analysis: %d%%\n", percent);
-            std::fflush(stderr);
-        });
+        analysis = AnalyseWavFile(
+            [file](unsigned char* bytes, std::size_t size) {
+                std::size_t got = std::fread(bytes, 1, size, file);
+                return got == 0 && std::ferror(file) != 0 ? -1L : static_cast<long>(got);
+            },
+            [&shown](int percent) {
+                if (percent <= shown)
+                    return;
+                shown = percent;
+                std::fprintf(stderr, "Track analysis: %d%%\n", percent);
+                std::fflush(stderr);
+            });
     }
     std::fflush(stderr);
     std::fclose(stderr);

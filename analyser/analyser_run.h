@@ -3,6 +3,7 @@
 // Windows and the native program; window-free.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ template <typename Text> int FindTrackArgument(const std::vector<Text>& words)
     return -1;
 }
 
-// `opened` false: the file could not be read. Returns the exit code.
-int RunAnalysis(const std::string& shownPath, bool opened, const std::vector<unsigned char>& bytes);
+// Reads the track from `file` in blocks (never whole); null: the file could
+// not be opened. Returns the exit code.
+int RunAnalysis(const std::string& shownPath, std::FILE* file);
 
 const char* const ANALYSER_USAGE = "usage: TrellvaneA [-v] [-m...] TRACK.wav\n";

@@ -27,10 +27,12 @@ struct Spectra
 {
     std::vector<std::vector<float>> frames; // level bins, dB
     std::vector<double> loudness;           // frame energy, dB
+    std::vector<bool> follows;              // the frame directly follows the one before it
     double binHz = 0;
 };
 
-Spectra MakeSpectra(const std::vector<float>& samples, int sampleRate, const std::function<void(int)>& progress)
+Spectra MakeSpectra(const std::vector<std::vector<float>>& stretches, int sampleRate,
+                    const std::function<void(int)>& progress)
 {
     Spectra spectra;
     FftPlan plan;
@@ -41,29 +43,37 @@ Spectra MakeSpectra(const std::vector<float>& samples, int sampleRate, const std
     std::vector<Complex> data(FRAME);
     std::size_t bins = FRAME / 2 / GROUP;
     spectra.binHz = static_cast<double>(sampleRate) / FRAME * GROUP;
-    std::size_t count = samples.size() >= FRAME ? (samples.size() - FRAME) / HOP + 1 : 0;
-    for (std::size_t f = 0; f < count; ++f)
+    std::size_t total = 0;
+    for (const std::vector<float>& samples : stretches)
+        total += samples.size() >= FRAME ? (samples.size() - FRAME) / HOP + 1 : 0;
+    std::size_t done = 0;
+    for (const std::vector<float>& samples : stretches)
     {
-        const float* x = samples.data() + f * HOP;
-        double energy = 0;
-        for (std::size_t i = 0; i < FRAME; ++i)
+        std::size_t count = samples.size() >= FRAME ? (samples.size() - FRAME) / HOP + 1 : 0;
+        for (std::size_t f = 0; f < count; ++f, ++done)
         {
-            data[i] = Complex(x[i] * window[i], 0);
-            energy += static_cast<double>(x[i]) * x[i];
+            const float* x = samples.data() + f * HOP;
+            double energy = 0;
+            for (std::size_t i = 0; i < FRAME; ++i)
+            {
+                data[i] = Complex(x[i] * window[i], 0);
+                energy += static_cast<double>(x[i]) * x[i];
+            }
+            RunFft(&plan, data.data());
+            std::vector<float> levels(bins);
+            for (std::size_t b = 0; b < bins; ++b)
+            {
+                double power = 0;
+                for (std::size_t k = b * GROUP; k < (b + 1) * GROUP; ++k)
+                    power += std::norm(data[k]);
+                levels[b] = static_cast<float>(10 * std::log10(power + TINY));
+            }
+            spectra.frames.push_back(levels);
+            spectra.loudness.push_back(10 * std::log10(energy / FRAME + TINY));
+            spectra.follows.push_back(f > 0);
+            if (done % 64 == 0)
+                progress(static_cast<int>(100 * done / total));
         }
-        RunFft(&plan, data.data());
-        std::vector<float> levels(bins);
-        for (std::size_t b = 0; b < bins; ++b)
-        {
-            double power = 0;
-            for (std::size_t k = b * GROUP; k < (b + 1) * GROUP; ++k)
-                power += std::norm(data[k]);
-            levels[b] = static_cast<float>(10 * std::log10(power + TINY));
-        }
-        spectra.frames.push_back(levels);
-        spectra.loudness.push_back(10 * std::log10(energy / FRAME + TINY));
-        if (f % 64 == 0)
-            progress(static_cast<int>(100 * f / count));
     }
     return spectra;
 }
@@ -90,8 +100,14 @@ double DropAt(const std::vector<float>& levels, double edgeHz, double binHz)
 
 BandEdge MeasureBandEdge(const std::vector<float>& samples, int sampleRate, const std::function<void(int)>& progress)
 {
+    return MeasureBandEdgeOfStretches(std::vector<std::vector<float>>(1, samples), sampleRate, progress);
+}
+
+BandEdge MeasureBandEdgeOfStretches(const std::vector<std::vector<float>>& stretches, int sampleRate,
+                                    const std::function<void(int)>& progress)
+{
     BandEdge result;
-    Spectra spectra = MakeSpectra(samples, sampleRate, progress);
+    Spectra spectra = MakeSpectra(stretches, sampleRate, progress);
     if (spectra.frames.empty())
         return result;
     double loudest = *std::max_element(spectra.loudness.begin(), spectra.loudness.end());
@@ -139,7 +155,7 @@ BandEdge MeasureBandEdge(const std::vector<float>& samples, int sampleRate, cons
         steady += drop > STEADY_DROP_DB ? 1 : 0;
         floorSum += MeanOver(levels, bestEdge + GAP_HZ, nyquist, binHz) - MeanOver(levels, 1000, bestEdge - GAP_HZ, binHz);
         double top = MeanOver(levels, topFrom, bestEdge - GAP_HZ, binHz) - MeanOver(levels, topFrom - 3000, topFrom, binHz);
-        if (havePrevious && f > 0 && spectra.loudness[f - 1] > loudest + LOUD_DB)
+        if (havePrevious && spectra.follows[f] && spectra.loudness[f - 1] > loudest + LOUD_DB)
         {
             ++steps;
             switches += std::fabs(top - previous) > SWITCH_DB ? 1 : 0;

@@ -21,3 +21,6 @@ struct BandEdge
 
 // `progress` is told the per cent done of this measure (0 .. 100).
 BandEdge MeasureBandEdge(const std::vector<float>& samples, int sampleRate, const std::function<void(int)>& progress);
+// The same over separate stretches of one track (granules never straddle two).
+BandEdge MeasureBandEdgeOfStretches(const std::vector<std::vector<float>>& stretches, int sampleRate,
+                                    const std::function<void(int)>& progress);

@@ -2,12 +2,25 @@
 // of them to exactly zero. Re-analysed with the same transform at the
 // encoder's frame alignment, the decoded audio gives those zeros back (up to
 // the output's rounding noise); at any other alignment, and for audio that
-// never went through the codec, no alignment is special. The test finds the
-// alignment with the most near-zero coefficients on a few frames, then counts
-// again on other frames at that alignment and at reference alignments, so the
-// score is not inflated by the search: it is the excess of near-zero
-// coefficients in standard deviations of the reference share. Window-free.
+// never went through the codec, no alignment is special.
+//
+// The evidence is counted frame by frame over the whole track: the alignment
+// is found on a few snippets that suit it (the most upper-band energy), then
+// every other kept snippet's frame is tested at that alignment against the
+// same frame at reference alignments, which measure the zeros that the
+// sample format's rounding and the music itself leave at alignments that are
+// not the codec's. A frame passes when it has more zeros at the alignment
+// than at every reference. For audio that never met the codec the alignment
+// found on other snippets is no different from the references, so a frame
+// passes by chance at most once in GRID_REFERENCES + 1 (ties count against
+// it); the kept snippets lie apart all over the track, so the count of
+// passing frames is judged against that chance (see verdict.cpp). Stereo frames are counted as left and right
+// and as mid and side (the codecs' transforms are linear, so either pair is
+// what the encoder quantised), whichever of the two pairs has more zeros, at
+// every alignment alike. Window-free.
 #pragma once
+
+#include "frame_set.h"
 
 #include <string>
 #include <vector>
@@ -16,23 +29,39 @@ struct GridFamily
 {
     std::string name;          // for the report: "MP3", "AAC", ...
     std::vector<float> window; // 2N values; the hop (frame length) is N
-    // Coefficients under this share of the frame's band RMS count as zero as
-    // well: for a family whose filterbank is only approximated, zeros come
-    // back as deep valleys rather than the rounding noise.
-    double relativeFloor;
 };
 
 struct GridResult
 {
     bool measured = false;
-    int offset = 0;            // the best alignment, 0 .. N-1
-    double zeroShare = 0;      // near-zero share there
+    int offset = 0;            // the alignment found: track sample index modulo N
+    double zeroShare = 0;      // near-zero share there, over the tested frames
     double referenceShare = 0; // near-zero share at the reference alignments
-    double score = 0;          // excess in standard deviations
+    double score = 0;          // excess of the pooled share, in its standard deviations
+    int framesTested = 0;
+    int framesPassed = 0;
 };
 
-// `absoluteFloor` is the level under which a coefficient is taken for zero
-// (about 3.5 times the rounding noise of the file's sample format); only bins
-// below `edgeHz` are counted.
-GridResult MeasureGrid(const std::vector<float>& samples, int sampleRate, const GridFamily& family, double edgeHz,
-                       double absoluteFloor);
+// The zeros of one tested frame at the alignment and at each reference alignment.
+const int GRID_REFERENCES = 8;
+const double GRID_CHANCE = 1.0 / (GRID_REFERENCES + 1);
+struct FrameCount
+{
+    long atGrid = 0;
+    long reference[GRID_REFERENCES] = {};
+    long counted = 0; // coefficients looked at, per alignment
+};
+
+// Zeros among `count` coefficients of each channel (under `floor`), as left
+// and right or as mid and side, whichever has more. `right` null: mono.
+long CountZeros(const float* left, const float* right, std::size_t count, double floor);
+bool FramePasses(const FrameCount& frame);
+// The result's shares, score and frame counts from the tested frames.
+void SumUpFrames(const std::vector<FrameCount>& frames, GridResult* result);
+// The usable snippets, the `searched` best first, then the rest to test.
+void SplitSnippets(const FrameSet& set, std::size_t searched, std::vector<const Snippet*>* search,
+                   std::vector<const Snippet*>* test);
+
+// `absoluteFloor` is the level under which a coefficient is taken for zero;
+// only bins below the set's edge are counted.
+GridResult MeasureGrid(const FrameSet& set, const GridFamily& family, double absoluteFloor);

@@ -6,6 +6,7 @@
 // frame grid on those snippets and judges frame by frame. Window-free.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@
 struct Snippet
 {
     long long start = 0; // index in the track of the snippet's first sample
+    // Fit for the codec tests: steady (no onset or fade within it), not
+    // clipped, not silent. Unfit snippets are kept only where a stretch of
+    // the track has nothing better, for the band edge.
+    bool usable = false;
+    double rank = 0; // energy of the first difference: a weight towards the upper band
     std::vector<float> left;
     std::vector<float> right;
 };
@@ -31,6 +37,30 @@ struct FrameSet
     int snippetLength = 0;
     std::vector<Snippet> snippets; // in track order
 };
+
+// Chooses the snippets while the track streams past: the track is cut into
+// at most SNIPPET_SLOTS equal stretches, and each keeps one fit candidate
+// seen in it, drawn by lot (candidates lie end to end on a grid of the
+// snippet length), or an unfit one where it has none.
+// When the track's length is not known beforehand, the stretches start
+// short and are merged in pairs, keeping one snippet of each pair by the same rule, whenever there
+// are more than the slots allow. Memory is bounded by the slots alone.
+const int SNIPPET_SLOTS = 240;
+const int SNIPPET_LENGTH = 4096;
+
+struct SnippetKeeper
+{
+    int channels = 0;
+    long long slotLength = 0; // in samples, a multiple of SNIPPET_LENGTH
+    long long framesSeen = 0;
+    std::vector<Snippet> slots; // slots[i] covers [i, i + 1) * slotLength; empty `left` = none yet
+    Snippet candidate;          // filling up
+};
+
+void StartKeeping(SnippetKeeper* keeper, int channels, long long expectedFrames);
+void KeepFrom(SnippetKeeper* keeper, const float* interleaved, std::size_t frames);
+// The kept snippets, in track order; the keeper is left empty.
+std::vector<Snippet> FinishKeeping(SnippetKeeper* keeper);
 
 // One codec family's evidence. `score` is the family's statistic at the best
 // alignment it tried (the maximum over all alignments): what audio that never

@@ -8,25 +8,10 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <new>
 #include <string>
 #include <vector>
 
 namespace {
-
-bool ReadWholeFile(const wchar_t* path, std::vector<unsigned char>* bytes)
-{
-    std::FILE* file = _wfopen(path, L"rb");
-    if (file == nullptr)
-        return false;
-    unsigned char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
 
 std::string ToAnsi(const std::wstring& text)
 {
@@ -49,16 +34,9 @@ int wmain(int argumentCount, wchar_t** arguments)
         std::fputs(ANALYSER_USAGE, stderr);
         return 2;
     }
-    std::vector<unsigned char> bytes;
-    bool opened;
-    try
-    {
-        opened = ReadWholeFile(arguments[track], &bytes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        opened = false;
-        bytes.clear();
-    }
-    return RunAnalysis(ToAnsi(words[static_cast<std::size_t>(track)]), opened, bytes);
+    std::FILE* file = _wfopen(arguments[track], L"rb");
+    int status = RunAnalysis(ToAnsi(words[static_cast<std::size_t>(track)]), file);
+    if (file != nullptr)
+        std::fclose(file);
+    return status;
 }

@@ -18,10 +18,12 @@ const int BANDS = 32;              // polyphase bands
 const int TAPS = POLYPHASE_TAPS;
 const int LINES = 18;              // MDCT lines per band
 const int GRANULE = BANDS * LINES; // 576 samples
-const int SEGMENT_GRANULES = 6;
-const int SEARCH_SEGMENTS = 1;
-const int SCORE_SEGMENTS = 5;
-const int REFERENCE_OFFSETS = 16;
+const int FRAME_GRANULES = 3;      // granules counted per snippet
+const int FRAME_STEPS = (FRAME_GRANULES + 1) * LINES + LINES - 1; // band samples for any of the 18 shifts
+const std::size_t SEARCH_FRAMES = 8;
+// The references sit whole polyphase steps away (the same band samples),
+// never a whole granule: in pairs, 2 to 8 steps either side.
+const int REFERENCE_STEPS[GRID_REFERENCES] = {2, -2, 4, -4, 6, -6, 8, -8};
 #ifndef ALIAS_SIGN
 #define ALIAS_SIGN 1
 #endif
@@ -33,10 +35,10 @@ struct Analyser
     MdctPlan mdct;
     int lowBand = 0;
     int highBand = 0;
-    double relativeFloor = 0;
-    double absoluteFloor = 0;
-    std::vector<float> bandSamples; // [band][time]
-    std::vector<float> lines;
+    double floor = 0;
+    bool stereo = false;
+    std::vector<float> bandSamples[2]; // per channel, [band][step]
+    std::vector<float> lines[2];
 };
 
 void PrepareAnalyser(Analyser* analyser)
@@ -49,15 +51,15 @@ void PrepareAnalyser(Analyser* analyser)
     MakeMdctPlan(SineWindow(LINES), &analyser->mdct);
 }
 
-// Band samples for `count` steps of 32, the first one starting at sample `first`.
-void RunPolyphase(Analyser* analyser, const std::vector<float>& samples, std::size_t first, int count)
+// Band samples for FRAME_STEPS steps of 32, the first one starting at `x`.
+void RunPolyphase(Analyser* analyser, const float* samples, std::vector<float>* out)
 {
     int bands = analyser->highBand - analyser->lowBand;
-    analyser->bandSamples.assign(static_cast<std::size_t>(bands * count), 0.0f);
+    out->assign(static_cast<std::size_t>(bands * FRAME_STEPS), 0.0f);
     float folded[64];
-    for (int m = 0; m < count; ++m)
+    for (int m = 0; m < FRAME_STEPS; ++m)
     {
-        const float* x = samples.data() + first + static_cast<std::size_t>(m) * BANDS;
+        const float* x = samples + static_cast<std::size_t>(m) * BANDS;
         // cos((2k + 1)(n + 16) pi / 64) changes sign every 64 taps of n.
         for (int i = 0; i < 64; ++i)
         {
@@ -76,7 +78,7 @@ void RunPolyphase(Analyser* analyser, const std::vector<float>& samples, std::si
             float sum = 0;
             for (int i = 0; i < 64; ++i)
                 sum += row[i] * folded[i];
-            analyser->bandSamples[static_cast<std::size_t>(b * count + m)] = sum;
+            (*out)[static_cast<std::size_t>(b * FRAME_STEPS + m)] = sum;
         }
     }
 }
@@ -103,142 +105,102 @@ void ReduceAliasing(float* lines, int bands)
     }
 }
 
-// Near-zero lines of the granule whose 36 band samples start at step `first`.
-// The decoder turns every other sample of the odd bands upside down after its
-// inverse MDCT (the polyphase bands alternate in spectral direction), so the
-// same is done before the MDCT here.
-void CountGranule(Analyser* analyser, int count, int first, long* zeros, long* total)
+// The lines of one channel's granule whose 36 band samples start at step
+// `first`. The decoder turns every other sample of the odd bands upside down
+// after its inverse MDCT (the polyphase bands alternate in spectral
+// direction), so the same is done before the MDCT here.
+void GranuleLines(Analyser* analyser, const std::vector<float>& bandSamples, int first, std::vector<float>* lines)
 {
     int bands = analyser->highBand - analyser->lowBand;
-    std::vector<float>& all = analyser->lines;
-    all.resize(static_cast<std::size_t>(bands * LINES));
+    lines->resize(static_cast<std::size_t>(bands * LINES));
     float block[2 * LINES];
     for (int b = 0; b < bands; ++b)
     {
-        const float* band = &analyser->bandSamples[static_cast<std::size_t>(b * count + first)];
+        const float* band = &bandSamples[static_cast<std::size_t>(b * FRAME_STEPS + first)];
         bool odd = ((analyser->lowBand + b) & 1) != 0;
         for (int i = 0; i < 2 * LINES; ++i)
             block[i] = odd && (i & 1) ? -band[i] : band[i];
-        RunMdct(&analyser->mdct, block, &all[static_cast<std::size_t>(b * LINES)]);
+        RunMdct(&analyser->mdct, block, &(*lines)[static_cast<std::size_t>(b * LINES)]);
     }
-    ReduceAliasing(all.data(), bands);
-    double energy = 0;
-    for (float value : all)
-        energy += static_cast<double>(value) * value;
-    double floor = std::max(analyser->absoluteFloor, analyser->relativeFloor * std::sqrt(energy / static_cast<double>(all.size())));
-    if (floor <= 0)
-        return;
-    for (float value : all)
-        *zeros += std::fabs(value) < floor ? 1 : 0;
-    *total += static_cast<long>(all.size());
+    ReduceAliasing(lines->data(), bands);
 }
 
-// The near-zero share over the segments at one alignment (0 .. 575).
-double ShareAt(Analyser* analyser, const std::vector<float>& samples, const std::vector<std::size_t>& segments, int offset)
+// The polyphase run of a snippet for the alignments of one phase (0 .. 31):
+// the track's grid `phase` modulo 32.
+void RunPhase(Analyser* analyser, const Snippet& snippet, int phase)
 {
-    int steps = (SEGMENT_GRANULES + 2) * LINES;
-    long zeros = 0, total = 0;
-    for (std::size_t start : segments)
-    {
-        RunPolyphase(analyser, samples, start + static_cast<std::size_t>(offset % BANDS), steps);
-        for (int g = 0; g < SEGMENT_GRANULES; ++g)
-            CountGranule(analyser, steps, offset / BANDS + g * LINES, &zeros, &total);
-    }
-    return total > 0 ? static_cast<double>(zeros) / static_cast<double>(total) : 0;
+    long long at = ((static_cast<long long>(phase) - snippet.start) % BANDS + BANDS) % BANDS;
+    RunPolyphase(analyser, snippet.left.data() + at, &analyser->bandSamples[0]);
+    if (analyser->stereo)
+        RunPolyphase(analyser, snippet.right.data() + at, &analyser->bandSamples[1]);
 }
 
-// Segment starts (past the prototype's reach) ranked by upper-band energy.
-std::vector<std::size_t> RankSegments(const std::vector<float>& samples)
+// Near-zero lines of the frame on the track's grid `alignment`, from the
+// band samples of its phase (RunPhase).
+long CountFrame(Analyser* analyser, const Snippet& snippet, int alignment)
 {
-    std::size_t span = static_cast<std::size_t>((SEGMENT_GRANULES + 2) * GRANULE);
-    std::vector<std::pair<double, std::size_t>> ranked;
-    for (std::size_t start = 2 * GRANULE; start + span + TAPS <= samples.size(); start += span)
+    long long first = ((static_cast<long long>(alignment) - snippet.start) % GRANULE + GRANULE) % GRANULE;
+    int shift = static_cast<int>(first / BANDS);
+    long zeros = 0;
+    for (int g = 0; g < FRAME_GRANULES; ++g)
     {
-        double energy = 0;
-        for (std::size_t i = start + 1; i < start + span; ++i)
-        {
-            double d = static_cast<double>(samples[i]) - samples[i - 1];
-            energy += d * d;
-        }
-        if (energy > 0)
-            ranked.push_back({energy, start});
+        GranuleLines(analyser, analyser->bandSamples[0], shift + g * LINES, &analyser->lines[0]);
+        if (analyser->stereo)
+            GranuleLines(analyser, analyser->bandSamples[1], shift + g * LINES, &analyser->lines[1]);
+        zeros += CountZeros(analyser->lines[0].data(), analyser->stereo ? analyser->lines[1].data() : nullptr,
+                            analyser->lines[0].size(), analyser->floor);
     }
-    std::sort(ranked.begin(), ranked.end(),
-              [](const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) {
-                  return a.first > b.first || (a.first == b.first && a.second < b.second);
-              });
-    std::vector<std::size_t> segments;
-    for (const auto& entry : ranked)
-        segments.push_back(entry.second);
-    return segments;
+    return zeros;
 }
 
 } // namespace
 
-GridResult MeasureMp3Grid(const std::vector<float>& samples, int sampleRate, double edgeHz, double relativeFloor,
-                          double absoluteFloor)
+GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
 {
     GridResult result;
-    if (sampleRate <= 0)
+    if (set.sampleRate <= 0 || set.snippetLength < (FRAME_STEPS - 1) * BANDS + TAPS + BANDS)
         return result;
     Analyser analyser;
-    double bandHz = sampleRate / 2.0 / BANDS;
+    double bandHz = set.sampleRate / 2.0 / BANDS;
     analyser.lowBand = LOWEST_BAND;
-    analyser.highBand = std::min(BANDS, static_cast<int>(std::ceil(edgeHz / bandHz)));
-    analyser.relativeFloor = relativeFloor;
-    analyser.absoluteFloor = absoluteFloor;
+    analyser.highBand = std::min(BANDS, static_cast<int>(std::ceil(set.edgeHz / bandHz)));
+    analyser.floor = absoluteFloor;
+    analyser.stereo = set.channels > 1;
     if (analyser.highBand < analyser.lowBand + 4)
         return result;
-    std::vector<std::size_t> segments = RankSegments(samples);
-    if (segments.size() < static_cast<std::size_t>(SEARCH_SEGMENTS + 2))
+    std::vector<const Snippet*> search, test;
+    SplitSnippets(set, SEARCH_FRAMES, &search, &test);
+    if (search.size() < SEARCH_FRAMES || test.empty())
         return result;
     PrepareAnalyser(&analyser);
-    std::vector<std::size_t> search(segments.begin(), segments.begin() + SEARCH_SEGMENTS);
-    std::size_t scoreEnd = std::min(segments.size(), static_cast<std::size_t>(SEARCH_SEGMENTS + SCORE_SEGMENTS));
-    std::vector<std::size_t> scoring(segments.begin() + SEARCH_SEGMENTS, segments.begin() + static_cast<long>(scoreEnd));
 
-    // Each polyphase phase once, then its 18 granule phases from the same band samples.
-    int best = 0;
-    double bestShare = -1;
-    int steps = (SEGMENT_GRANULES + 2) * LINES;
-    for (int phase = 0; phase < BANDS; ++phase)
-    {
-        std::vector<long> zeros(LINES, 0), total(LINES, 0);
-        for (std::size_t start : search)
+    // Each polyphase phase once per snippet, then its 18 granule shifts from
+    // the same band samples.
+    std::vector<long> zeros(GRANULE, 0);
+    for (const Snippet* snippet : search)
+        for (int phase = 0; phase < BANDS; ++phase)
         {
-            RunPolyphase(&analyser, samples, start + static_cast<std::size_t>(phase), steps);
+            RunPhase(&analyser, *snippet, phase);
             for (int shift = 0; shift < LINES; ++shift)
-                for (int g = 0; g < SEGMENT_GRANULES; ++g)
-                    CountGranule(&analyser, steps, shift + g * LINES, &zeros[static_cast<std::size_t>(shift)],
-                                 &total[static_cast<std::size_t>(shift)]);
+                zeros[static_cast<std::size_t>(phase + shift * BANDS)] += CountFrame(&analyser, *snippet, phase + shift * BANDS);
         }
-        for (int shift = 0; shift < LINES; ++shift)
-        {
-            long counted = total[static_cast<std::size_t>(shift)];
-            double share = counted > 0 ? static_cast<double>(zeros[static_cast<std::size_t>(shift)]) / static_cast<double>(counted) : 0;
-            if (share > bestShare)
-            {
-                bestShare = share;
-                best = shift * BANDS + phase;
-            }
-        }
-    }
-    double reference = 0;
-    // In pairs on either side of the best alignment (see codec_grid.cpp).
-    for (int i = 1; i <= REFERENCE_OFFSETS / 2; ++i)
+    int best = static_cast<int>(std::max_element(zeros.begin(), zeros.end()) - zeros.begin());
+
+    std::vector<FrameCount> frames;
+    int bands = analyser.highBand - analyser.lowBand;
+    long perFrame = static_cast<long>(FRAME_GRANULES * bands * LINES * (analyser.stereo ? 2 : 1));
+    for (const Snippet* snippet : test)
     {
-        int distance = GRANULE * i / (REFERENCE_OFFSETS + 2);
-        reference += ShareAt(&analyser, samples, scoring, (best + distance) % GRANULE);
-        reference += ShareAt(&analyser, samples, scoring, (best + GRANULE - distance) % GRANULE);
+        RunPhase(&analyser, *snippet, best % BANDS);
+        FrameCount frame;
+        frame.counted = perFrame;
+        frame.atGrid = CountFrame(&analyser, *snippet, best);
+        for (int i = 0; i < GRID_REFERENCES; ++i)
+            frame.reference[i] = CountFrame(&analyser, *snippet, (best + REFERENCE_STEPS[i] * BANDS + GRANULE) % GRANULE);
+        frames.push_back(frame);
     }
-    reference /= REFERENCE_OFFSETS;
-    double share = ShareAt(&analyser, samples, scoring, best);
-    double counted = static_cast<double>(scoring.size()) * SEGMENT_GRANULES * (analyser.highBand - analyser.lowBand) * LINES;
-    double p = std::min(std::max(reference, 0.01), 0.99);
     result.measured = true;
     result.offset = best;
-    result.zeroShare = share;
-    result.referenceShare = reference;
-    result.score = (share - reference) / std::sqrt(p * (1 - p) / counted);
+    SumUpFrames(frames, &result);
     return result;
 }

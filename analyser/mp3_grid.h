@@ -6,10 +6,6 @@
 
 #include "codec_grid.h"
 
-#include <vector>
-
-// `relativeFloor`: coefficients under this share of the granule's RMS in the
-// counted bands count as zero (the prototype filter here is our own design
-// of the standard's kind, so zeros return as deep valleys, not as silence).
-GridResult MeasureMp3Grid(const std::vector<float>& samples, int sampleRate, double edgeHz, double relativeFloor,
-                          double absoluteFloor);
+// Frames of three granules, tested as codec_grid.h describes; `absoluteFloor`
+// is the level under which a line is taken for zero.
+GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor);

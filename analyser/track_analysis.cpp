@@ -1,38 +1,44 @@
-// See track_analysis.h. The pipeline reads like the method: samples, band
-// edge, the grid test of each codec family (counted only below the edge, where
-// the codec coded anything), the verdict.
+// See track_analysis.h. The pipeline reads like the method: the stream passes
+// through the snippet keeper, then on what it kept, the band edge, the grid
+// test of each codec family (counted only below the edge, where the codec
+// coded anything), the verdict.
 #include "track_analysis.h"
 
+#include "frame_set.h"
 #include "mp3_grid.h"
 #include "transform.h"
 #include "verdict.h"
 #include "wav_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-const double SHORTEST_SECONDS = 2;   // too few frames below this for the grid tests
-const double SUPPORTED_RATES[] = {32000, 44100, 48000, 88200, 96000};
+const double SHORTEST_SECONDS = 2; // too few frames below this for the grid tests
+const int SUPPORTED_RATES[] = {32000, 44100, 48000, 88200, 96000};
 const double EDGE_USED_DROP_DB = 15; // a smaller fall is no edge for the grid tests
-// MP3 coefficients under this share of the granule's RMS count as zero too;
-// the rounding floor alone does the work for the exact MDCT codecs.
-const double MP3_RELATIVE_FLOOR = 0.0;
-// Rounding noise of the output format, per coefficient of the orthonormal
-// transforms: a sample quantised to q steps has noise q / sqrt(12); zero is
-// taken as under about 1.2 q for the mixed-down signal.
-double RoundingFloor(const WavAudio& audio)
+const std::size_t READ_BLOCK = 65536;
+
+// One step of the source format at full scale 1 (0 for float).
+double Lsb(const AudioFormat& format)
 {
-    if (audio.isFloat)
-        return 1e-7;
-    return 1.2 * std::ldexp(1.0, 1 - audio.bitsPerSample);
+    return format.isFloat ? 0 : std::ldexp(1.0, 1 - format.bitsPerSample);
+}
+
+// Rounding noise of the output format, per coefficient of the orthonormal
+// transforms: a sample quantised to q steps has noise q / sqrt(12), so a
+// coefficient the codec set to zero comes back well under 1.2 q.
+double ZeroFloor(const AudioFormat& format)
+{
+    return format.isFloat ? 1e-7 : 1.2 * Lsb(format);
 }
 
 bool SupportedRate(int rate)
 {
-    for (double supported : SUPPORTED_RATES)
-        if (rate == static_cast<int>(supported))
+    for (int supported : SUPPORTED_RATES)
+        if (rate == supported)
             return true;
     return false;
 }
@@ -43,62 +49,94 @@ std::function<void(int)> Stage(const std::function<void(int)>& progress, int fro
     return [progress, from, to](int percent) { progress(from + (to - from) * percent / 100); };
 }
 
-// The measures and the verdict for a whole track mixed to one channel.
-TrackAnalysis AnalyseMono(const WavAudio& audio, const std::function<void(int)>& progress)
+TrackAnalysis Described(const AudioFormat& format, long long frames)
 {
     TrackAnalysis analysis;
-    analysis.sampleRate = audio.sampleRate;
-    analysis.channels = audio.channels;
-    analysis.bitsPerSample = audio.bitsPerSample;
-    analysis.isFloat = audio.isFloat;
-    analysis.seconds = static_cast<double>(audio.mono.size()) / audio.sampleRate;
-    if (!SupportedRate(audio.sampleRate))
+    analysis.sampleRate = format.sampleRate;
+    analysis.channels = format.channels;
+    analysis.bitsPerSample = format.bitsPerSample;
+    analysis.isFloat = format.isFloat;
+    analysis.seconds = format.sampleRate > 0 ? static_cast<double>(frames) / format.sampleRate : 0;
+    return analysis;
+}
+
+// The measures and the verdict on the snippets kept from the whole track.
+TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vector<Snippet> snippets,
+                          const std::function<void(int)>& progress)
+{
+    TrackAnalysis analysis = Described(format, frames);
+    if (frames == 0)
+    {
+        analysis.problem = "no audio";
+        return analysis;
+    }
+    if (!SupportedRate(format.sampleRate))
     {
         analysis.problem = "sample rate not one the codecs' tests are made for";
         return analysis;
     }
-    if (analysis.seconds < SHORTEST_SECONDS)
+    if (analysis.seconds < SHORTEST_SECONDS || snippets.empty())
     {
         analysis.problem = "too short to judge (under 2 seconds)";
         return analysis;
     }
-    analysis.edge = MeasureBandEdge(audio.mono, audio.sampleRate, Stage(progress, 0, 30));
+    analysis.snippetsKept = static_cast<int>(snippets.size());
+    std::vector<std::vector<float>> mono;
+    for (const Snippet& snippet : snippets)
+    {
+        std::vector<float> mixed(snippet.left.size());
+        for (std::size_t i = 0; i < mixed.size(); ++i)
+            mixed[i] = 0.5f * (snippet.left[i] + snippet.right[i]);
+        mono.push_back(std::move(mixed));
+        analysis.snippetsUsable += snippet.usable ? 1 : 0;
+    }
+    analysis.edge = MeasureBandEdgeOfStretches(mono, format.sampleRate, Stage(progress, 0, 20));
+    mono.clear();
     if (!analysis.edge.measured)
     {
         analysis.problem = "no audible signal";
         return analysis;
     }
-    double nyquist = audio.sampleRate / 2.0;
-    double edge = analysis.edge.dropDb >= EDGE_USED_DROP_DB ? analysis.edge.edgeHz : nyquist;
-    double floor = RoundingFloor(audio);
-    progress(30);
-    analysis.mp3 = MeasureMp3Grid(audio.mono, audio.sampleRate, edge, MP3_RELATIVE_FLOOR, floor);
-    progress(45);
-    GridFamily aacKbd = {"AAC", KbdWindow(1024, 4), 0};
-    GridFamily aacSine = {"AAC", SineWindow(1024), 0};
-    GridResult kbd = MeasureGrid(audio.mono, audio.sampleRate, aacKbd, edge, floor);
+    FrameSet set;
+    set.sampleRate = format.sampleRate;
+    set.channels = format.channels;
+    set.bitsPerSample = format.bitsPerSample;
+    set.isFloat = format.isFloat;
+    set.lsb = Lsb(format);
+    set.edgeHz = analysis.edge.dropDb >= EDGE_USED_DROP_DB ? analysis.edge.edgeHz : format.sampleRate / 2.0;
+    set.snippetLength = SNIPPET_LENGTH;
+    set.snippets = std::move(snippets);
+    double floor = ZeroFloor(format);
+    progress(20);
+    analysis.mp3 = MeasureMp3Grid(set, floor);
+    progress(50);
+    GridFamily aacKbd = {"AAC", KbdWindow(1024, 4)};
+    GridFamily aacSine = {"AAC", SineWindow(1024)};
+    GridResult kbd = MeasureGrid(set, aacKbd, floor);
     progress(65);
-    GridResult sine = MeasureGrid(audio.mono, audio.sampleRate, aacSine, edge, floor);
-    analysis.aac = sine.score > kbd.score ? sine : kbd;
-    progress(85);
-    GridFamily vorbis = {"Vorbis", VorbisWindow(1024), 0};
-    analysis.vorbis = MeasureGrid(audio.mono, audio.sampleRate, vorbis, edge, floor);
+    GridResult sine = MeasureGrid(set, aacSine, floor);
+    analysis.aac = sine.framesPassed > kbd.framesPassed ? sine : kbd;
+    progress(80);
+    GridFamily vorbis = {"Vorbis", VorbisWindow(1024)};
+    analysis.vorbis = MeasureGrid(set, vorbis, floor);
     progress(100);
 
-    Judgement judgement = JudgeSource(analysis.edge, analysis.mp3, analysis.aac, analysis.vorbis, audio.sampleRate);
+    Judgement judgement = JudgeSource(analysis.edge, analysis.mp3, analysis.aac, analysis.vorbis, format.sampleRate);
     analysis.kind = judgement.lossy ? SOURCE_LOSSY : SOURCE_CDDA;
     analysis.probability = judgement.probability;
     analysis.family = judgement.family;
+    analysis.bandLimited = judgement.bandLimited;
     return analysis;
 }
 
 } // namespace
 
-// For now the stream is gathered whole, mixed to one channel, and measured at
-// the end.
+// Only the snippet keeper's slots are held: a fixed amount, whatever the
+// track's length.
 struct TrackAnalyser
 {
-    WavAudio audio;
+    AudioFormat format;
+    SnippetKeeper keeper;
 };
 
 void TrackAnalyserDeleter::operator()(TrackAnalyser* analyser) const
@@ -109,66 +147,90 @@ void TrackAnalyserDeleter::operator()(TrackAnalyser* analyser) const
 TrackAnalyserHandle StartTrackAnalysis(const AudioFormat& format, long long expectedFrames)
 {
     TrackAnalyserHandle analyser(new TrackAnalyser);
-    analyser->audio.sampleRate = format.sampleRate;
-    analyser->audio.channels = format.channels;
-    analyser->audio.bitsPerSample = format.bitsPerSample;
-    analyser->audio.isFloat = format.isFloat;
-    if (expectedFrames > 0)
-        analyser->audio.mono.reserve(static_cast<std::size_t>(expectedFrames));
+    analyser->format = format;
+    StartKeeping(&analyser->keeper, format.channels, expectedFrames);
     return analyser;
 }
 
 void FeedTrackAudio(TrackAnalyser* analyser, const float* interleaved, std::size_t frames)
 {
-    int channels = analyser->audio.channels;
-    if (channels < 1)
-        return;
-    float scale = 1.0f / static_cast<float>(channels);
-    for (std::size_t frame = 0; frame < frames; ++frame)
-    {
-        float sum = 0;
-        for (int channel = 0; channel < channels; ++channel)
-            sum += interleaved[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
-        analyser->audio.mono.push_back(sum * scale);
-    }
+    KeepFrom(&analyser->keeper, interleaved, frames);
 }
 
 TrackAnalysis FinishTrackAnalysis(TrackAnalyser* analyser, const std::function<void(int)>& progress)
 {
     progress(0);
-    if (analyser->audio.mono.empty())
+    long long frames = analyser->keeper.framesSeen;
+    return AnalyseKept(analyser->format, frames, FinishKeeping(&analyser->keeper), progress);
+}
+
+TrackAnalysis AnalyseWavFile(const std::function<long(unsigned char* bytes, std::size_t size)>& read,
+                             const std::function<void(int)>& progress)
+{
+    progress(0);
+    WavStream stream;
+    TrackAnalyserHandle analyser;
+    std::function<void(int)> reading = Stage(progress, 0, 60);
+    long long expected = 0;
+    WavSink sink = [&](const float* interleaved, std::size_t frames) {
+        if (!analyser)
+        {
+            AudioFormat format;
+            format.sampleRate = stream.sampleRate;
+            format.channels = stream.channels;
+            format.bitsPerSample = stream.bitsPerSample;
+            format.isFloat = stream.isFloat;
+            expected = static_cast<long long>(stream.dataBytes / static_cast<unsigned long long>(stream.blockAlign));
+            analyser = StartTrackAnalysis(format, expected);
+        }
+        FeedTrackAudio(analyser.get(), interleaved, frames);
+        if (expected > 0)
+            reading(static_cast<int>(100 * std::min(1.0, static_cast<double>(stream.framesRead) / static_cast<double>(expected))));
+    };
+    std::vector<unsigned char> block(READ_BLOCK);
+    TrackAnalysis analysis;
+    for (;;)
     {
-        TrackAnalysis analysis;
-        analysis.sampleRate = analyser->audio.sampleRate;
-        analysis.channels = analyser->audio.channels;
-        analysis.bitsPerSample = analyser->audio.bitsPerSample;
-        analysis.isFloat = analyser->audio.isFloat;
-        analysis.problem = "no audio";
-        return analysis;
+        long got = read(block.data(), block.size());
+        if (got < 0)
+        {
+            analysis.problem = "the file cannot be read";
+            return analysis;
+        }
+        if (got == 0 || !PushWavBytes(&stream, block.data(), static_cast<std::size_t>(got), sink) || stream.state == WAV_DONE)
+            break;
     }
-    return AnalyseMono(analyser->audio, progress);
+    if (!EndWavStream(&stream, &analysis.problem))
+        return analysis;
+    return FinishTrackAnalysis(analyser.get(), Stage(progress, 60, 100));
 }
 
 TrackAnalysis AnalyseTrack(const unsigned char* bytes, std::size_t size, const std::function<void(int)>& progress)
 {
-    TrackAnalysis analysis;
-    WavAudio audio;
-    progress(0);
-    if (!ReadWavAudio(bytes, size, &audio, &analysis.problem))
-        return analysis;
-    return AnalyseMono(audio, progress);
+    std::size_t at = 0;
+    return AnalyseWavFile(
+        [bytes, size, &at](unsigned char* into, std::size_t wanted) {
+            std::size_t count = std::min(wanted, size - at);
+            std::copy(bytes + at, bytes + at + count, into);
+            at += count;
+            return static_cast<long>(count);
+        },
+        progress);
 }
 
 namespace {
 
 std::string GridLine(const char* what, const GridResult& grid)
 {
-    char line[200];
+    char line[300];
     if (!grid.measured)
         std::snprintf(line, sizeof line, "Grid score %s: not measured (too little band or too few frames)\n", what);
     else
-        std::snprintf(line, sizeof line, "Grid score %s: %.1f (near-zero share %.1f%% at alignment %d, %.1f%% elsewhere)\n",
-                      what, grid.score, 100 * grid.zeroShare, grid.offset, 100 * grid.referenceShare);
+        std::snprintf(line, sizeof line,
+                      "Grid score %s: %.1f (near-zero share %.1f%% at alignment %d, %.1f%% elsewhere; "
+                      "%d of %d frames pass)\n",
+                      what, grid.score, 100 * grid.zeroShare, grid.offset, 100 * grid.referenceShare, grid.framesPassed,
+                      grid.framesTested);
     return line;
 }
 
@@ -201,9 +263,20 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
     report += line;
     std::snprintf(line, sizeof line, "Top band switching: %.1f%% of granule steps\n", 100 * edge.switchingRate);
     report += line;
+    if (analysis.snippetsKept > 0)
+    {
+        std::snprintf(line, sizeof line, "Frames looked at: %d stretches from all over the track, %d fit for the grid tests\n",
+                      analysis.snippetsKept, analysis.snippetsUsable);
+        report += line;
+    }
     report += GridLine("MP3 (hybrid filterbank, granule 576)", analysis.mp3);
     report += GridLine("AAC (MDCT 1024, KBD and sine windows)", analysis.aac);
     report += GridLine("Vorbis (MDCT 1024, Vorbis window)", analysis.vorbis);
+    if (analysis.bandLimited)
+    {
+        std::snprintf(line, sizeof line, "Band-limited at %.0f Hz, no codec grid found\n", edge.edgeHz);
+        report += line;
+    }
     report += "Believed codec family: " + analysis.family + "\n";
     std::snprintf(line, sizeof line, "This track looks like %s with probability %d%%\n",
                   analysis.kind == SOURCE_LOSSY ? "MPEG" : "CDDA", analysis.probability);

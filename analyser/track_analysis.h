@@ -31,6 +31,9 @@ struct TrackAnalysis
     GridResult aac;
     GridResult vorbis;
     std::string family;  // the codec family believed in
+    bool bandLimited = false; // a steady wall below the top of the band, and no codec grid
+    int snippetsKept = 0;     // stretches of the track the measures were made on
+    int snippetsUsable = 0;   // ... of which fit for the codec tests
     SourceKind kind = SOURCE_UNQUALIFIED;
     int probability = 0; // per cent, for the verdict's kind
 };
@@ -62,7 +65,13 @@ void FeedTrackAudio(TrackAnalyser* analyser, const float* interleaved, std::size
 // cent done of this last stage, rising, 0 .. 100.
 TrackAnalysis FinishTrackAnalysis(TrackAnalyser* analyser, const std::function<void(int)>& progress);
 
-// The whole analysis of a WAV file's bytes. `progress` receives the per cent
+// The whole analysis of a WAV file read in blocks: `read` fills up to `size`
+// bytes and returns how many, 0 at the end of the file, -1 on a read error.
+// `progress` receives the per cent done, rising, 0 .. 100.
+TrackAnalysis AnalyseWavFile(const std::function<long(unsigned char* bytes, std::size_t size)>& read,
+                             const std::function<void(int)>& progress);
+
+// The whole analysis of a WAV file's bytes in memory. `progress` receives the per cent
 // done, rising, 0 .. 100.
 TrackAnalysis AnalyseTrack(const unsigned char* bytes, std::size_t size, const std::function<void(int)>& progress);
 

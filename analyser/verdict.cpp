@@ -1,13 +1,13 @@
-// See verdict.h. Evidence of each kind is turned into one logistic score. The
-// grid scores are in standard deviations of a share counted on thousands of
-// coefficients: audio that never met the codec stays within a few, so they
-// enter through their logarithm above a small allowance. The band edge counts
-// only as a steady brick wall below the top of the band, as MP2 and Opus
-// leave it and genuine recordings rarely do. The weights were set by hand
-// before the corpus existed and then checked against a logistic fit on the
-// corpus's tuning part only (tools/fit_verdict.py: grid 2.5, wall 3.4,
-// switching 0.2, bias -3.6), which gives the same calls within a few items;
-// of the tracks shown at 90 % and more, about 97 % are called right.
+// See verdict.h. The thresholds come from the genuine side only: audio that
+// never met a codec lets a frame pass at most by chance (GRID_CHANCE, see
+// codec_grid.h), so a family needs a count of passing frames far above what
+// that chance gives on the frames tested: PASSED_DEVIATIONS standard
+// deviations of the binomial count. That is set well above what the genuine
+// items made in the tests give (noise, synthetic music, low-passed,
+// upsampled, 24-bit, sparse hits after silence), not yet fitted on a corpus.
+// The probability shown is not calibrated: for a lossy verdict it rises with
+// the excess of passing frames, for a lossless one it falls with the
+// evidence short of a verdict.
 #include "verdict.h"
 
 #include <algorithm>
@@ -15,20 +15,20 @@
 
 namespace {
 
-const double GRID_ALLOWANCE = 4;    // grid scores up to this are no evidence
-const double GRID_FAMILY_MIN = 8;   // a family is named from this score on
-const double WALL_DROP_DB = 20;     // a fall this deep at the edge is a wall
-const double WALL_CLEAR_HZ = 1000;  // ... if it is this far below the top of the band
+const int FRAMES_PASSED_MIN = 8;        // fewer passing frames are never a verdict
+const double PASSED_DEVIATIONS = 7;    // ... nor fewer above chance
+const double WALL_DROP_DB = 20;        // a fall this deep at the edge is a wall
+const double WALL_CLEAR_HZ = 2000;     // ... if it is this far below the top of the band
+const double WALL_STEADY_MIN = 0.5;    // ... and steady in this share of the loud frames
+const int LOSSLESS_PLAIN = 95;         // per cent for a lossless verdict with nothing against it
 
-// Logistic weights (see the comment at the top).
-const double WEIGHT_GRID = 3.0;
-const double WEIGHT_WALL = 6.0;
-const double WEIGHT_SWITCHING = 40.0;
-const double BIAS = -4.0;
-
-double GridEvidence(const GridResult& grid)
+// Passing frames above chance, in standard deviations of the chance count.
+double PassedExcess(const GridResult& grid)
 {
-    return grid.measured ? std::log1p(std::max(0.0, grid.score - GRID_ALLOWANCE)) : 0;
+    if (!grid.measured || grid.framesTested <= 0)
+        return 0;
+    double tested = grid.framesTested;
+    return (grid.framesPassed - tested * GRID_CHANCE) / std::sqrt(tested * GRID_CHANCE * (1 - GRID_CHANCE));
 }
 
 double WallEvidence(const BandEdge& edge, int sampleRate)
@@ -40,6 +40,11 @@ double WallEvidence(const BandEdge& edge, int sampleRate)
 
 } // namespace
 
+bool GridCaught(const GridResult& grid)
+{
+    return grid.measured && grid.framesPassed >= FRAMES_PASSED_MIN && PassedExcess(grid) >= PASSED_DEVIATIONS;
+}
+
 Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& aac, const GridResult& vorbis,
                       int sampleRate)
 {
@@ -48,32 +53,33 @@ Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridRes
         const char* name;
         const GridResult* grid;
     } candidates[] = {{"MP3", &mp3}, {"AAC", &aac}, {"Vorbis", &vorbis}};
-    double grid = 0;
     const Candidate* strongest = nullptr;
+    double strongestExcess = 0;
+    double shortExcess = 0; // the most passing frames of a family not caught
     for (const Candidate& candidate : candidates)
     {
-        double evidence = GridEvidence(*candidate.grid);
-        if (evidence > grid)
+        double excess = PassedExcess(*candidate.grid);
+        if (!GridCaught(*candidate.grid))
+            shortExcess = std::max(shortExcess, excess);
+        else if (strongest == nullptr || excess > strongestExcess)
         {
-            grid = evidence;
             strongest = &candidate;
+            strongestExcess = excess;
         }
     }
-    double wall = WallEvidence(edge, sampleRate);
-    double switching = edge.measured ? edge.switchingRate : 0;
-    double z = BIAS + WEIGHT_GRID * grid + WEIGHT_WALL * wall + WEIGHT_SWITCHING * switching;
-    double lossy = 1 / (1 + std::exp(-z));
-
     Judgement judgement;
-    judgement.lossy = lossy >= 0.5;
-    double shown = judgement.lossy ? lossy : 1 - lossy;
-    // Never certainty: 99 % at most, and at least the 50 % that decided.
-    judgement.probability = std::min(99, std::max(50, static_cast<int>(std::lround(100 * shown))));
-    if (strongest != nullptr && strongest->grid->score >= GRID_FAMILY_MIN)
+    double wall = WallEvidence(edge, sampleRate);
+    if (strongest != nullptr)
+    {
+        judgement.lossy = true;
         judgement.family = strongest->name;
-    else if (judgement.lossy)
-        judgement.family = "unknown (a steady low-pass, as MP2 or Opus leave)";
-    else
-        judgement.family = "none";
+        double above = (strongestExcess - PASSED_DEVIATIONS) / PASSED_DEVIATIONS;
+        judgement.probability = std::min(99, 75 + static_cast<int>(std::lround(24 * std::min(1.0, above))));
+        return judgement;
+    }
+    judgement.family = "none";
+    judgement.bandLimited = wall >= WALL_STEADY_MIN;
+    double doubt = 0.5 * wall + std::min(1.0, std::max(0.0, shortExcess) / PASSED_DEVIATIONS) * 0.5 + (edge.measured ? edge.switchingRate : 0);
+    judgement.probability = std::max(50, LOSSLESS_PLAIN - static_cast<int>(std::lround(45 * std::min(1.0, doubt))));
     return judgement;
 }

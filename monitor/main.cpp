@@ -14,8 +14,9 @@ namespace {
 enum : DWORD
 {
     // How long a start waits for another monitor's start to finish making
-    // its window.
-    START_LOCK_TIMEOUT_MS = 10000,
+    // its window: long, since a start that gives up too soon makes a second
+    // window on a slow machine; not for ever, since that start may be hung.
+    START_LOCK_TIMEOUT_MS = 60000,
 };
 
 // Named in the session's own namespace: each logged-on user has a monitor.

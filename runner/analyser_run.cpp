@@ -103,6 +103,7 @@ int RunAnalyser(const AnalyserCommand& command, const wchar_t* destinationPath)
     ScopedHandle reportFile(CreateReportFile(destinationPath));
     if (!reportFile.IsValid())
         return EXIT_REPORT_NOT_CREATED;
+
     ReportFile report;
     StartReportFile(&report, reportFile.Get());
     StartAnalyserWatchdog(analyserProcess.Get(), analyserJob.Get());

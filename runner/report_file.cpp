@@ -29,15 +29,16 @@ bool WriteReportBytes(ReportFile* report, const char* bytes, DWORD size)
     if (report->failed)
         return false;
     DWORD written = 0;
-    if (WriteFile(report->handle, bytes, size, &written, nullptr) && written == size)
+    bool succeeded = WriteFile(report->handle, bytes, size, &written, nullptr) != FALSE;
+    if (succeeded && written == size)
     {
         report->wholeBytes += size;
         return true;
     }
-    DWORD error = GetLastError();
     report->failed = true;
-    // A short write with no error of its own is what a full volume gives.
-    report->error = error != ERROR_SUCCESS ? error : ERROR_DISK_FULL;
+    // A write that succeeds short is what a volume that has just filled
+    // gives; the last error is then an older one, not this write's.
+    report->error = succeeded ? ERROR_DISK_FULL : GetLastError();
     CutBackToWholeLines(*report);
     return false;
 }

@@ -1,7 +1,8 @@
 // The clock every wait of the runner is measured by: milliseconds of the
-// system's interrupt time without the time spent asleep or hibernating.
-// GetTickCount and QueryPerformanceCounter both go on counting while a
-// laptop sleeps, so a limit measured by them would pass at once on resume
+// system's interrupt time without the time spent asleep or hibernating,
+// which is what this clock is documented to leave out. GetTickCount goes on
+// counting while a laptop sleeps, and QueryPerformanceCounter is not
+// promised to stop; a limit measured by either would pass at once on resume
 // for every runner that was waiting when the lid closed.
 #pragma once
 

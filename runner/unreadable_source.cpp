@@ -13,6 +13,7 @@
 #include "named_lock.h"
 #include "report_file.h"
 #include "scoped_handle.h"
+#include "unbiased_clock.h"
 #include "link/link.h"
 
 #include <cstring>
@@ -29,6 +30,24 @@ enum : std::size_t
     // Up to four bytes per unit in the ANSI code page.
     UNREADABLE_ANSI_CAPACITY = 4 * UNREADABLE_LINE_CAPACITY,
 };
+
+enum : DWORD
+{
+    LINK_LOOK_MS = 250,
+};
+
+// The wait for the link is measured by the clock that leaves out time
+// asleep, in short waits, like every wait of the runner.
+bool AcquireLinkWithinLimit(NamedLock* link)
+{
+    ULONGLONG started = UnbiasedMs();
+    while (!link->Acquire(LINK_LOOK_MS))
+    {
+        if (UnbiasedMs() - started >= LINK_WAIT_LIMIT_MS)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -59,7 +78,7 @@ int ReportUnreadableSource(const wchar_t* sourcePath, const wchar_t* destination
     // A whole block under the link lock, as for an analysed track, and the
     // live run told that its track is no longer the monitor's current one.
     NamedLock link(LINK_LOCK_NAME);
-    if (link.Acquire(LINK_WAIT_LIMIT_MS))
+    if (AcquireLinkWithinLimit(&link))
     {
         NamedFlag(BLOCK_INTERRUPTED_EVENT_NAME).Raise();
         SendTrackName(destinationPath);

@@ -14,6 +14,8 @@ root=$PWD
 if [ "${1:-}" = accuracy ]; then
     exec tools/accuracy.sh
 fi
+# "bench.sh checker": the library checker's speed-up, rate and memory.
+[ "${1:-}" = checker ] && exec tools/bench_checker.sh
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j"$(nproc)"
 

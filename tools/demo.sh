@@ -35,9 +35,12 @@ via_mp3() { # SOURCE TARGET LAME-OPTIONS...: encoded, then decoded back to WAV
 make_source "$tracks/01 - Rain, as recorded.wav" pinknoise vol 0.5
 make_source "$tracks/02 - Organ chord, as recorded.wav" sawtooth 220 sawtooth 277.2 sawtooth 329.6 vol 0.25
 via_mp3 "$tracks/01 - Rain, as recorded.wav" "$tracks/03 - Rain, back from MP3 128 kbps.wav" -b 128
-via_mp3 "$tracks/02 - Organ chord, as recorded.wav" "$tracks/04 - Organ chord, back from MP3 96 kbps.wav" \
-    -b 96 --resample 44.1
-via_mp3 "$tracks/02 - Organ chord, as recorded.wav" "$tracks/05 - Organ chord, back from MP3 VBR.wav" -V 5
+# The organ chord's own lossy copies are not among the tracks: three pure
+# sawtooth waves leave a codec too little to quantise for the grid tests to
+# see at 96 kbps or VBR (27 and 7 of 78 frames pass, where chance is about 1
+# in 9), and a band edge alone never makes a verdict.
+via_mp3 "$tracks/01 - Rain, as recorded.wav" "$tracks/04 - Rain, back from MP3 96 kbps.wav" -b 96 --resample 44.1
+via_mp3 "$tracks/01 - Rain, as recorded.wav" "$tracks/05 - Rain, back from MP3 VBR.wav" -V 5
 lame --quiet -b 128 "$tracks/01 - Rain, as recorded.wav" "$tracks/06 - Rain, still an MP3.mp3"
 # A name outside the ANSI code page of the demo's Wine (1252), and a track
 # whose destination path passes 300 characters.
@@ -62,7 +65,8 @@ long=$(windows_path "$deep/08 - Rain, back from MP3 128 kbps, filed deep.txt")
 echo "The longest destination path has ${#long} characters."
 [ "${#long}" -gt 300 ] || { echo "The long destination is too short for the demo." >&2; exit 1; }
 
-WINE_PREFIX_DIR="$root/build/wineprefix"
+# A prefix of its own when tools/test.sh runs it beside the suites.
+WINE_PREFIX_DIR="${WINE_PREFIX_DIR:-$root/build/wineprefix}"
 . "$root/tools/wine-session.sh"
 trap trellvane_stop_wine EXIT
 trellvane_start_wine

@@ -1,15 +1,18 @@
-// The grid tests on a short track made here, encoded at test time by lame
-// (-V0, no low-pass worth the name) and by ffmpeg's AAC encoder, decoded
-// back: the codec is caught and named; the same audio never encoded is not.
-// Skips where lame or ffmpeg is missing (tools/setup.sh installs both), and
-// under Windows, where those tools of the build machine cannot run.
+// The grid tests on short tracks made here. Each codec family, encoded at test
+// time by lame or ffmpeg and decoded back, is caught and named; audio that
+// never met a codec, including the cases that look most like it (a steep
+// low-pass, sparse hits after digital silence, upsampled audio, 24-bit), is
+// never called MPEG. Skips a case whose tool is missing (tools/setup.sh
+// installs them), and under Windows, where those tools cannot run.
 #include "track_analysis.h"
 
 #include "analyser/test_signals.h"
 #include "analyser/wav_test_files.h"
+#include "common/case_name.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,20 +23,15 @@ namespace {
 
 const int RATE = 44100;
 
-bool HaveTool(const char* name)
+bool HaveTool(const std::string& name)
 {
 #ifdef _WIN32
     (void)name;
     return false;
 #else
-    std::string probe = std::string("command -v ") + name + " >/dev/null 2>&1";
+    std::string probe = "command -v " + name + " >/dev/null 2>&1";
     return std::system(probe.c_str()) == 0;
 #endif
-}
-
-std::string Folder()
-{
-    return testing::TempDir();
 }
 
 void WriteFile(const std::string& path, const std::string& bytes)
@@ -50,7 +48,7 @@ std::string ReadFile(const std::string& path)
 
 const std::string& OriginalTrack()
 {
-    static const std::string track = StereoWav16(MusicLike(4 * RATE, RATE), RATE);
+    static const std::string track = StereoWav16(MusicLike(6 * RATE, RATE), RATE);
     return track;
 }
 
@@ -59,60 +57,141 @@ TrackAnalysis Analyse(const std::string& bytes)
     return AnalyseTrack(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), [](int) {});
 }
 
-// Encodes the original with `encode` (IN and OUT stand for the files) and
-// decodes it with `decode` to a WAV file; returns its bytes.
-std::string ThroughCodec(const std::string& name, const std::string& encode, const std::string& decode)
+// Runs `command` on the original (IN and OUT are the shell's $0 and $1) and
+// returns the bytes of the WAV file it wrote.
+std::string Through(const std::string& name, const std::string& command, const std::string& original)
 {
-    std::string in = Folder() + "trellvane_grid_" + name + ".wav";
-    std::string coded = Folder() + "trellvane_grid_" + name + ".coded";
-    std::string out = Folder() + "trellvane_grid_" + name + "_decoded.wav";
-    WriteFile(in, OriginalTrack());
-    std::string command = encode + " \"" + in + "\" \"" + coded + "\" && " + decode + " \"" + coded + "\" \"" + out + "\"";
-    EXPECT_EQ(0, std::system(command.c_str())) << command;
+    std::string in = testing::TempDir() + "trellvane_grid_" + name + ".wav";
+    std::string out = testing::TempDir() + "trellvane_grid_" + name + "_out.wav";
+    WriteFile(in, original);
+    std::string line = "sh -c '" + command + "' \"" + in + "\" \"" + out + "\"";
+    EXPECT_EQ(0, std::system(line.c_str())) << line;
     std::string bytes = ReadFile(out);
     std::remove(in.c_str());
-    std::remove(coded.c_str());
     std::remove(out.c_str());
     return bytes;
 }
 
-const double CAUGHT = 8;     // a grid score that names the family
-const double UNTOUCHED = 6;  // audio that never met a codec stays under this
+const char* const FFMPEG = "ffmpeg -nostdin -loglevel error -y";
 
-TEST(GridTest, CatchesLameV0)
+struct CodecCase
 {
-    if (!HaveTool("lame"))
-        GTEST_SKIP() << "lame is not installed (tools/setup.sh installs it)";
-    TrackAnalysis analysis = Analyse(ThroughCodec("lame", "lame --quiet -V0", "lame --quiet --decode"));
+    const char* label;
+    const char* tool;
+    std::string command; // encodes $0 and decodes back to the WAV file $1
+    const char* family;
+};
+
+class CaughtTest : public testing::TestWithParam<CodecCase>
+{
+};
+
+TEST_P(CaughtTest, IsCaughtAndNamed)
+{
+    const CodecCase& c = GetParam();
+    if (!HaveTool(c.tool))
+        GTEST_SKIP() << c.tool << " is not installed (tools/setup.sh installs it)";
+    TrackAnalysis analysis = Analyse(Through(c.label, c.command, OriginalTrack()));
     ASSERT_TRUE(analysis.problem.empty()) << analysis.problem;
-    EXPECT_GT(analysis.mp3.score, CAUGHT);
-    EXPECT_EQ(SOURCE_LOSSY, analysis.kind);
-    EXPECT_EQ("MP3", analysis.family);
+    EXPECT_EQ(SOURCE_LOSSY, analysis.kind) << FormatReport(c.label, analysis);
+    EXPECT_EQ(c.family, analysis.family) << FormatReport(c.label, analysis);
 }
 
-TEST(GridTest, CatchesFfmpegAac)
+std::string Lame(const std::string& options)
 {
-    if (!HaveTool("ffmpeg"))
-        GTEST_SKIP() << "ffmpeg is not installed (tools/setup.sh installs it)";
-    // ffmpeg picks the container by the name; the helper's files need it said.
-    TrackAnalysis analysis = Analyse(ThroughCodec(
-        "aac", "sh -c 'ffmpeg -nostdin -loglevel error -y -i \"$0\" -c:a aac -b:a 128k -f adts \"$1\"'",
-        "sh -c 'ffmpeg -nostdin -loglevel error -y -f aac -i \"$0\" -c:a pcm_s16le -f wav \"$1\"'"));
-    ASSERT_TRUE(analysis.problem.empty()) << analysis.problem;
-    EXPECT_GT(analysis.aac.score, CAUGHT);
-    EXPECT_EQ(SOURCE_LOSSY, analysis.kind);
-    EXPECT_EQ("AAC", analysis.family);
+    return "lame --quiet " + options + " \"$0\" \"$1.mp3\" && lame --quiet --decode \"$1.mp3\" \"$1\" && rm -f \"$1.mp3\"";
 }
 
-TEST(GridTest, LeavesTheUnencodedTrackAlone)
+// ffmpeg picks formats by the files' names; these need them said.
+std::string Ffmpeg(const std::string& codec, const std::string& muxer, const std::string& demuxer)
 {
-    TrackAnalysis analysis = Analyse(OriginalTrack());
+    return std::string(FFMPEG) + " -i \"$0\" " + codec + " -f " + muxer + " \"$1.coded\" && " + FFMPEG + " -f " +
+           demuxer + " -i \"$1.coded\" -c:a pcm_s16le -f wav \"$1\" && rm -f \"$1.coded\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, CaughtTest,
+    testing::Values(CodecCase{"lame 128 kbps", "lame", Lame("-b 128"), "MP3"},
+                    CodecCase{"lame 320 kbps", "lame", Lame("-b 320"), "MP3"},
+                    CodecCase{"lame V0", "lame", Lame("-V0"), "MP3"},
+                    CodecCase{"ffmpeg AAC 128 kbps", "ffmpeg", Ffmpeg("-c:a aac -b:a 128k", "adts", "aac"), "AAC"},
+                    CodecCase{"ffmpeg Vorbis q4", "ffmpeg", Ffmpeg("-c:a libvorbis -q:a 4", "ogg", "ogg"), "Vorbis"}),
+    LabelName());
+
+struct GenuineCase
+{
+    const char* label;
+    std::string (*track)();
+    const char* tool; // needed to make the track, or ""
+};
+
+class GenuineTest : public testing::TestWithParam<GenuineCase>
+{
+};
+
+TEST_P(GenuineTest, IsNotCalledMpeg)
+{
+    const GenuineCase& c = GetParam();
+    if (*c.tool != '\0' && !HaveTool(c.tool))
+        GTEST_SKIP() << c.tool << " is not installed (tools/setup.sh installs it)";
+    TrackAnalysis analysis = Analyse(c.track());
     ASSERT_TRUE(analysis.problem.empty()) << analysis.problem;
-    EXPECT_LT(analysis.mp3.score, UNTOUCHED);
-    EXPECT_LT(analysis.aac.score, UNTOUCHED);
-    EXPECT_LT(analysis.vorbis.score, UNTOUCHED);
-    EXPECT_EQ(SOURCE_CDDA, analysis.kind);
+    EXPECT_EQ(SOURCE_CDDA, analysis.kind) << FormatReport(c.label, analysis);
     EXPECT_EQ("none", analysis.family);
+}
+
+std::string Unencoded()
+{
+    return OriginalTrack();
+}
+
+std::string LowPassed()
+{
+    return StereoWav16(LowPass(MusicLike(6 * RATE, RATE), 16000, RATE), RATE);
+}
+
+std::string Hits()
+{
+    return StereoWav16(SparseHits(8 * RATE, RATE), RATE);
+}
+
+std::string Upsampled()
+{
+    return Through("upsampled", "sox \"$0\" -r 96000 \"$1\"", OriginalTrack());
+}
+
+// A minute of one steady tone: longer than the keeper's slots hold one
+// snippet each, so that it has to choose among candidates, where a choice by
+// anything measured would pick snippets in step with the tone's period.
+std::string SteadyTone()
+{
+    std::vector<float> tone(60 * RATE);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>(0.4 * std::sin(2 * 3.14159265358979323846 * 440 * static_cast<double>(i) / RATE));
+    return StereoWav16(tone, RATE);
+}
+
+std::string TwentyFourBit()
+{
+    return StereoWav24(MusicLike(6 * RATE, RATE), RATE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Genuine, GenuineTest,
+                         testing::Values(GenuineCase{"unencoded", Unencoded, ""},
+                                         GenuineCase{"low-passed at 16 kHz", LowPassed, ""},
+                                         GenuineCase{"sparse hits after silence", Hits, ""},
+                                         GenuineCase{"upsampled to 96 kHz", Upsampled, "sox"},
+                                         GenuineCase{"24-bit", TwentyFourBit, ""},
+                                         GenuineCase{"a minute of one steady tone", SteadyTone, ""}),
+                         LabelName());
+
+// A steep band edge alone is reported, never taken for a codec.
+TEST(GridBandEdge, LowPassIsReportedNotJudged)
+{
+    TrackAnalysis analysis = Analyse(LowPassed());
+    std::string report = FormatReport("low.wav", analysis);
+    EXPECT_NE(std::string::npos, report.find("Band-limited at 16")) << report;
+    EXPECT_NE(std::string::npos, report.find(", no codec grid found\n")) << report;
 }
 
 } // namespace

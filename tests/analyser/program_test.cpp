@@ -87,8 +87,9 @@ TEST(AnalyserProgram, ProgressThenReport)
     std::vector<std::string> report = Lines(run.out);
     ASSERT_GE(report.size(), 4u) << run.out;
     EXPECT_EQ("Processing file: [" + track + "]", report[1]);
-    // Noise cut at 16 kHz by a steady brick wall: a lossy low-pass to the analyser.
-    EXPECT_EQ(0u, report.back().find("This track looks like MPEG with probability ")) << run.out;
+    // Noise cut at 16 kHz by a steady brick wall, but no codec's grid: reported, not judged lossy.
+    EXPECT_NE(std::string::npos, run.out.find("\nBand-limited at ")) << run.out;
+    EXPECT_EQ(0u, report.back().find("This track looks like CDDA with probability ")) << run.out;
 }
 
 TEST(AnalyserProgram, UnreadableFileIsNotQualified)

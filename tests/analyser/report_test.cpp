@@ -43,6 +43,8 @@ TrackAnalysis Measured(SourceKind kind, int probability)
     analysis.edge.steadyShare = 0.95;
     analysis.mp3.measured = true;
     analysis.mp3.score = 41.5;
+    analysis.mp3.framesTested = 200;
+    analysis.mp3.framesPassed = 180;
     analysis.family = "MP3";
     analysis.kind = kind;
     analysis.probability = probability;
@@ -91,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReportCase{"lossy", Measured(SOURCE_LOSSY, 97), "This track looks like MPEG with probability 97%", "Believed codec family: MP3"},
         ReportCase{"lossless", Measured(SOURCE_CDDA, 88), "This track looks like CDDA with probability 88%", "Band edge: 16000 Hz"},
+        ReportCase{"frames counted", Measured(SOURCE_LOSSY, 99), "This track looks like MPEG with probability 99%", "; 180 of 200 frames pass)"},
         ReportCase{"not a WAV file", Refused("not a WAV file"), "Could not qualify the source of this track", "Reason: not a WAV file"},
         ReportCase{"too short", Refused("too short to judge (under 2 seconds)"), "Could not qualify the source of this track", "Reason: too short"}),
     LabelName());
@@ -105,11 +108,12 @@ TEST(ReportMeasures, MeasureLinesNeverHoldTheVerdictsWords)
     }
 }
 
-GridResult Grid(double score)
+GridResult Grid(int tested, int passed)
 {
     GridResult grid;
     grid.measured = true;
-    grid.score = score;
+    grid.framesTested = tested;
+    grid.framesPassed = passed;
     return grid;
 }
 
@@ -130,18 +134,30 @@ struct JudgeCase
     GridResult mp3, aac, vorbis;
     bool lossy;
     const char* family;
+    bool bandLimited;
 };
 
 class JudgeTest : public testing::TestWithParam<JudgeCase>
 {
 };
 
+// A wall lowers the lossless verdict's probability, never turns it.
+TEST(JudgeWall, LowersTheLosslessProbabilityOnly)
+{
+    GridResult chance = Grid(240, 27);
+    Judgement open = JudgeSource(Edge(22050, 0, 0), chance, chance, chance, 44100);
+    Judgement walled = JudgeSource(Edge(16000, 45, 0.97), chance, chance, chance, 44100);
+    EXPECT_FALSE(walled.lossy);
+    EXPECT_LT(walled.probability, open.probability);
+}
+
 TEST_P(JudgeTest, JudgesAndNamesTheFamily)
 {
     const JudgeCase& c = GetParam();
     Judgement judgement = JudgeSource(c.edge, c.mp3, c.aac, c.vorbis, 44100);
     EXPECT_EQ(c.lossy, judgement.lossy);
-    EXPECT_EQ(0u, judgement.family.find(c.family)) << judgement.family;
+    EXPECT_EQ(c.family, judgement.family);
+    EXPECT_EQ(c.bandLimited, judgement.bandLimited);
     EXPECT_GE(judgement.probability, 50);
     EXPECT_LE(judgement.probability, 99);
 }
@@ -149,12 +165,15 @@ TEST_P(JudgeTest, JudgesAndNamesTheFamily)
 INSTANTIATE_TEST_SUITE_P(
     Measures, JudgeTest,
     testing::Values(
-        JudgeCase{"nothing", Edge(22050, 0, 0), Grid(1), Grid(-1), Grid(2), false, "none"},
-        JudgeCase{"strong MP3 grid", Edge(22050, 0, 0), Grid(40), Grid(2), Grid(1), true, "MP3"},
-        JudgeCase{"strong AAC grid", Edge(20000, 25, 0.4), Grid(2), Grid(60), Grid(20), true, "AAC"},
-        JudgeCase{"Vorbis grid", Edge(22050, 0, 0), Grid(0), Grid(10), Grid(50), true, "Vorbis"},
-        JudgeCase{"steady wall without a grid", Edge(16000, 45, 0.97), Grid(1), Grid(1), Grid(1), true, "unknown"},
-        JudgeCase{"roll-off near the top", Edge(21500, 30, 0.9), Grid(1), Grid(1), Grid(1), false, "none"}),
+        // Chance alone passes about one frame in nine (codec_grid.h).
+        JudgeCase{"chance level", Edge(22050, 0, 0), Grid(240, 27), Grid(240, 30), Grid(240, 25), false, "none", false},
+        JudgeCase{"strong MP3 grid", Edge(22050, 0, 0), Grid(240, 230), Grid(240, 30), Grid(240, 20), true, "MP3", false},
+        JudgeCase{"AAC over Vorbis", Edge(20000, 25, 0.4), Grid(240, 20), Grid(240, 235), Grid(240, 150), true, "AAC", false},
+        JudgeCase{"Vorbis grid", Edge(22050, 0, 0), Grid(240, 25), Grid(240, 90), Grid(240, 238), true, "Vorbis", false},
+        JudgeCase{"too few frames to tell", Edge(22050, 0, 0), Grid(6, 6), Grid(6, 0), Grid(6, 1), false, "none", false},
+        JudgeCase{"not measured", Edge(22050, 0, 0), GridResult(), GridResult(), GridResult(), false, "none", false},
+        JudgeCase{"steady wall without a grid", Edge(16000, 45, 0.97), Grid(240, 30), Grid(240, 25), Grid(240, 26), false, "none", true},
+        JudgeCase{"roll-off near the top", Edge(21500, 30, 0.9), Grid(240, 30), Grid(240, 25), Grid(240, 26), false, "none", false}),
     LabelName());
 
 } // namespace

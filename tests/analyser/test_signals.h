@@ -61,3 +61,21 @@ inline std::vector<float> MusicLike(std::size_t count, double rate)
     }
     return signal;
 }
+
+// Drum-like hits: a burst of noise decaying in about 40 ms, at irregular
+// times, with digital silence between them.
+inline std::vector<float> SparseHits(std::size_t count, double rate)
+{
+    std::vector<float> signal(count, 0.0f);
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::uniform_int_distribution<std::size_t> gap(static_cast<std::size_t>(0.3 * rate), static_cast<std::size_t>(0.9 * rate));
+    std::size_t hitLength = static_cast<std::size_t>(0.25 * rate);
+    for (std::size_t start = gap(generator); start + hitLength < count; start += gap(generator))
+        for (std::size_t i = 0; i < hitLength; ++i)
+        {
+            double decay = std::exp(-static_cast<double>(i) / (0.04 * rate));
+            signal[start + i] = static_cast<float>(0.7 * decay * uniform(generator));
+        }
+    return signal;
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -100,6 +101,63 @@ TEST_P(WavReaderTest, ReadsOrSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WavReaderTest, testing::ValuesIn(ReadCases()), LabelName());
+
+// The same files fed in pieces of every size up to a few bytes, as a program
+// reading in blocks hands them on: the same frames, or the same reason.
+TEST_P(WavReaderTest, ReadsTheSameInPieces)
+{
+    const ReadCase& c = GetParam();
+    for (std::size_t piece = 1; piece <= 9; ++piece)
+    {
+        WavStream stream;
+        std::vector<float> mono;
+        for (std::size_t at = 0; at < c.file.size(); at += piece)
+        {
+            // Each piece its own copy, so that the sanitizer sees a read past it.
+            std::size_t size = std::min(piece, c.file.size() - at);
+            std::vector<unsigned char> bytes(c.file.begin() + static_cast<long>(at), c.file.begin() + static_cast<long>(at + size));
+            PushWavBytes(&stream, bytes.data(), bytes.size(), [&](const float* interleaved, std::size_t frames) {
+                for (std::size_t f = 0; f < frames; ++f)
+                {
+                    float sum = 0;
+                    for (int channel = 0; channel < stream.channels; ++channel)
+                        sum += interleaved[f * static_cast<std::size_t>(stream.channels) + static_cast<std::size_t>(channel)];
+                    mono.push_back(sum / static_cast<float>(stream.channels));
+                }
+            });
+        }
+        std::string problem;
+        bool read = EndWavStream(&stream, &problem);
+        ASSERT_EQ(c.read, read) << "pieces of " << piece << ": " << problem;
+        if (!c.read)
+        {
+            EXPECT_EQ(c.problem, problem) << "pieces of " << piece;
+            continue;
+        }
+        ASSERT_EQ(c.mono.size(), mono.size()) << "pieces of " << piece;
+        for (std::size_t i = 0; i < c.mono.size(); ++i)
+            EXPECT_NEAR(c.mono[i], mono[i], 1e-6) << "pieces of " << piece << ", sample " << i;
+    }
+}
+
+// A header may claim far more audio than the file holds, or than memory
+// could: the reader holds no more for it, and keeps the frames there are.
+TEST(WavReaderStream, HugeClaimedSizeHoldsNothingExtra)
+{
+    std::string header = RiffWave(WavChunk("fmt ", FormatBody(1, 2, 44100, 16))) + "data" + LittleBytes(0xFFFFFFF0u, 4);
+    WavStream stream;
+    std::size_t frames = 0;
+    std::vector<unsigned char> bytes(header.begin(), header.end());
+    ASSERT_TRUE(PushWavBytes(&stream, bytes.data(), bytes.size(), [&](const float*, std::size_t count) { frames += count; }));
+    EXPECT_EQ(0xFFFFFFF0u, stream.dataBytes);
+    std::vector<unsigned char> audio(4 * 1000 + 3, 0x10);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(PushWavBytes(&stream, audio.data(), audio.size(), [&](const float*, std::size_t count) { frames += count; }));
+    EXPECT_EQ(50u * 4003u / 4u, frames);
+    EXPECT_LE(stream.block.capacity(), 2u * 4096u);
+    std::string problem;
+    EXPECT_TRUE(EndWavStream(&stream, &problem)) << problem;
+}
 
 // Every prefix of a good file is read or refused, never read past.
 TEST(WavReaderPrefixes, EveryCutIsSafe)

@@ -47,3 +47,17 @@ inline std::string StereoWav16(const std::vector<float>& signal, int rate)
     }
     return RiffWave(WavChunk("fmt ", FormatBody(1, 2, rate, 16)) + WavChunk("data", data));
 }
+
+// A 24-bit stereo WAV file with the same signal in both channels.
+inline std::string StereoWav24(const std::vector<float>& signal, int rate)
+{
+    std::string data;
+    for (float value : signal)
+    {
+        long scaled = std::lround(value * 8388607.0f);
+        scaled = scaled > 8388607 ? 8388607 : (scaled < -8388608 ? -8388608 : scaled);
+        std::string sample = LittleBytes(static_cast<std::uint32_t>(scaled), 3);
+        data += sample + sample;
+    }
+    return RiffWave(WavChunk("fmt ", FormatBody(1, 2, rate, 24)) + WavChunk("data", data));
+}

@@ -252,8 +252,9 @@ TEST_F(RunnerTest, MonitorsStartedTogetherMakeOneWindow)
     ASSERT_NE(starts[0], nullptr);
     ASSERT_NE(starts[1], nullptr);
 
-    DWORD ended = WaitForMultipleObjects(2, starts, FALSE, 15000);
-    HWND window = WaitForMonitorWindow(15000);
+    // Generous: under an emulated Wine a monitor takes many seconds to start.
+    DWORD ended = WaitForMultipleObjects(2, starts, FALSE, 60000);
+    HWND window = WaitForMonitorWindow(60000);
 
     EXPECT_LT(ended, WAIT_OBJECT_0 + 2) << "one of the two left";
     EXPECT_NE(window, nullptr);

@@ -155,10 +155,11 @@ TEST_P(RunnerDestinationTest, ReportLandsAtExactlyThatNameAndNowhereElse)
     if (*c.subfolder == L'\0')
         expectedNames.push_back(c.name);
 
+    ASSERT_NO_FATAL_FAILURE(StartMonitorFirst());
     ProcessResult result = RunRunnerWide(folder_, TrackArgumentsFor(Wide(Track()), destination));
 
     ASSERT_TRUE(result.finished);
-    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_EQ(result.exitCode, 0u) << "after " << result.elapsedMs << " ms";
     std::string report = ReadBytes(destination);
     EXPECT_EQ(report.rfind(INDENT + "Scripted analyser", 0), 0u);
     EXPECT_TRUE(Contains(report, INDENT + "This track looks like CDDA with probability 97%\r\n"));
@@ -233,10 +234,11 @@ TEST_P(RunnerSourceTest, AnalyserGetsAPathItCanOpenOrNone)
     expectedNames.push_back(L"monitor-record.txt");
     expectedNames.push_back(L"report.out");
 
+    ASSERT_NO_FATAL_FAILURE(StartMonitorFirst());
     ProcessResult result = RunRunnerWide(folder_, TrackArgumentsFor(source, Wide(Report())));
 
     ASSERT_TRUE(result.finished);
-    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_EQ(result.exitCode, 0u) << "after " << result.elapsedMs << " ms";
     std::string report = ReadBytes(Report());
     std::vector<std::string> messages = LinkMessages();
     ASSERT_GE(messages.size(), 3u);
@@ -269,9 +271,10 @@ TEST_F(RunnerTest, WildcardsReachTheAnalyserUnexpanded)
     PrepareTrack("");
     WriteBytes(JoinPath(folder_, "track-two.txt"), "report mpeg 50\n");
 
+    ASSERT_NO_FATAL_FAILURE(StartMonitorFirst());
     ProcessResult result = RunRunnerWide(folder_, TrackArgumentsFor(Wide(JoinPath(folder_, "tr*.txt")), Wide(Report())));
 
-    ASSERT_EQ(result.exitCode, 0u);
+    ASSERT_EQ(result.exitCode, 0u) << "after " << result.elapsedMs << " ms";
     // No script has that name, so the stand-in reports on the name it got.
     EXPECT_TRUE(Contains(ReadBytes(Report()), INDENT + "Processing file: [tr*.txt]\r\n"));
     EXPECT_EQ(LinkMessages().back(), "VERDICT 1 97");
@@ -299,6 +302,7 @@ TEST_F(RunnerTest, OwnAnalyserGetsTheSourcePathInUtf16Exactly)
     std::wstring source = Wide(folder_) + L"\\\u65e5\u672c\u8a9e \uff02\U0001F3B5\uff02 Dvo\u0159\u00e1k.txt";
     WriteBytes(source, "args-utf8\nreport cdda 91\n");
 
+    ASSERT_NO_FATAL_FAILURE(StartMonitorFirst());
     ProcessResult result = RunRunnerWide(folder_, L"-a -v " + TrackArgumentsFor(source, Wide(Report())));
 
     ASSERT_EQ(result.exitCode, 0u);
@@ -316,6 +320,7 @@ TEST_F(RunnerTest, OwnAnalyserIsStartedFromTheRunnersFolderOnly)
     ASSERT_TRUE(CopyFileW(Wide(JoinPath(BuildFolder(), "ScriptedAnalyser.exe")).c_str(),
                           (elsewhere + L"\\TrellvaneA.exe").c_str(), FALSE));
 
+    ASSERT_NO_FATAL_FAILURE(StartMonitorFirst());
     ProcessResult result = RunRunnerWide(folder_, L"-a " + TrackArgumentsFor(Wide(Track()), Wide(Report())), elsewhere);
 
     ASSERT_TRUE(result.finished);

@@ -2,6 +2,7 @@
 // hangs or leaves a child holding its pipes, a report file that cannot be
 // written, a monitor closed while a run waits, programs planted in the
 // converter's current folder, a relative destination.
+#include "support/monitor_fixture.h"
 #include "support/runner_fixture.h"
 
 #include "common/case_name.h"
@@ -250,6 +251,50 @@ TEST_F(RunnerTest, RunWhoseMonitorClosedBeforeItsTrackStartFindsANewOne)
         << "only the second run's report lines before its verdict";
 }
 
+// The same with the real monitor: the new one shows the waiting run's row,
+// and there is never more than one monitor window.
+TEST_F(RealMonitorTest, MonitorClosedMidConversionIsStartedAgainForTheNextTrack)
+{
+    WriteBytes(Track(), "err analysis 10%\\r\\n\nsleep 10000\nreport cdda 97\n");
+    const std::string second = JoinPath(folder_, "second.txt");
+    const std::string secondReport = JoinPath(folder_, "second.out");
+    WriteBytes(second, "report mpeg 80\n");
+    HWND firstTable = ResultsTableOf(monitor_.window);
+
+    DWORD start = GetTickCount();
+    HANDLE first = StartProgram(folder_, "TrellvaneP.exe", TrackArguments());
+    // The first run has started its track once the title names it.
+    char title[256] = "";
+    while (std::string(title).find("report.out") == std::string::npos && GetTickCount() - start < 30000)
+    {
+        Sleep(50);
+        GetWindowTextA(monitor_.window, title, sizeof title);
+    }
+    HANDLE waiting = StartProgram(folder_, "TrellvaneP.exe", "-i " + Quoted(second) + " -o " + Quoted(secondReport));
+    Sleep(2000); // the second runner attaches and waits for the link
+    EXPECT_EQ(RowCount(firstTable), 0);
+    CloseMonitor(&monitor_);
+    EXPECT_EQ(MonitorWindowCount(), 0);
+
+    int mostWindows = 0;
+    while (WaitForSingleObject(waiting, 50) == WAIT_TIMEOUT && GetTickCount() - start < 60000)
+        mostWindows = std::max(mostWindows, MonitorWindowCount());
+    ProcessResult firstResult = WaitForProgram(first, start, 60000);
+    ProcessResult secondResult = WaitForProgram(waiting, start, 60000);
+    CloseHandle(first);
+    CloseHandle(waiting);
+
+    EXPECT_EQ(firstResult.exitCode, 0u);
+    EXPECT_EQ(secondResult.exitCode, 0u);
+    EXPECT_EQ(mostWindows, 1);
+    HWND monitor = WaitForMonitorWindow(10000);
+    ASSERT_NE(monitor, nullptr) << "a new monitor was started";
+    HWND table = ResultsTableOf(monitor);
+    ASSERT_EQ(RowCount(table), 1);
+    EXPECT_EQ(CellText(table, 0, 1), L"second.out");
+    EXPECT_EQ(CellText(table, 0, 2), L"MPEG:  80%");
+}
+
 // ---------------------------------------------------------------------------
 // Programs found beside the runner or on PATH, never in the current folder
 
@@ -320,8 +365,9 @@ TEST_P(RunnerLookupTest, PlantedProgramsInTheCurrentFolderAreNeverStarted)
 
     ProcessResult result;
     {
-        // A relative entry names a folder below the current one: passed over.
-        ScopedPath path("current;.;" + onPath);
+        // Relative entries name folders below the current one and are passed
+        // over; a quoted entry counts without its quotation marks.
+        ScopedPath path("current;.;\"" + onPath + "\"");
         result = RunRunnerWide(folder_, Wide(TrackArguments()), Wide(current));
     }
 

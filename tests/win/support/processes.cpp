@@ -6,6 +6,11 @@
 
 #include <vector>
 
+enum : DWORD
+{
+    LONG_PATH_TEXT = 32768,
+};
+
 std::string Quoted(const std::string& text)
 {
     return "\"" + text + "\"";
@@ -115,12 +120,31 @@ void CloseMonitors()
     }
 }
 
-void EndProcessById(DWORD processId)
+namespace {
+
+// Process ids are reused: an id written down earlier may by now belong to
+// any program, such as a test running beside this one.
+bool RunsImage(HANDLE process, const std::wstring& image)
 {
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+    wchar_t path[LONG_PATH_TEXT];
+    DWORD length = LONG_PATH_TEXT;
+    if (!QueryFullProcessImageNameW(process, 0, path, &length))
+        return false;
+    return CompareStringOrdinal(path, static_cast<int>(length), image.c_str(), static_cast<int>(image.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+} // namespace
+
+void EndProcessById(DWORD processId, const std::wstring& image)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     if (process == nullptr)
         return;
-    TerminateProcess(process, 999);
-    WaitForSingleObject(process, 5000);
+    if (RunsImage(process, image))
+    {
+        TerminateProcess(process, 999);
+        WaitForSingleObject(process, 5000);
+    }
     CloseHandle(process);
 }

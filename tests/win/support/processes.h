@@ -38,4 +38,6 @@ void CloseMonitors();
 std::string Quoted(const std::string& text);
 std::wstring Quoted(const std::wstring& text);
 
-void EndProcessById(DWORD processId);
+// Ends the process with this id if it runs the program at `image` (its
+// full path).
+void EndProcessById(DWORD processId, const std::wstring& image);

@@ -35,6 +35,13 @@ protected:
     std::string Report() const { return JoinPath(folder_, "report.out"); }
     std::string TrackArguments() const { return "-i " + Quoted(Track()) + " -o " + Quoted(Report()); }
 
+    // Starts the recording monitor in the test folder and waits for its
+    // window, for tests whose subject is not the monitor's start: their
+    // runner finds the monitor at once. A runner that starts the monitor
+    // itself gives up after about 11 s without a window, which a busy
+    // machine can take to start a program.
+    void StartMonitorFirst() const;
+
     // The record without the monitor's own START and WINDOW lines.
     std::vector<std::string> LinkMessages() const;
 

@@ -1,0 +1,146 @@
+// See frame_set.h. A candidate is judged on eight equal parts: the energy of
+// its first difference in each (how much is happening in the upper band),
+// its peak and its level. Silence before an onset gives near-zero
+// coefficients at the alignments that keep the onset out of a frame, a
+// pattern with nothing to do with a codec; clipping and fades bend the
+// spectrum the same way in every frame. Such candidates are unfit.
+#include "frame_set.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const int PARTS = 8;
+const double STEADY_RATIO = 4;     // the most the parts may differ in first-difference energy
+const float CLIPPED = 0.999f;      // a sample this close to full scale is taken as clipped
+const double SILENT_RMS = 1e-3;    // -60 dB of full scale
+
+void Judge(Snippet* snippet)
+{
+    const std::size_t length = snippet->left.size();
+    const std::size_t part = length / PARTS;
+    double parts[PARTS] = {};
+    double energy = 0;
+    float peak = 0;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        float l = snippet->left[i], r = snippet->right[i];
+        peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+        double mid = 0.5 * (static_cast<double>(l) + r);
+        energy += mid * mid;
+        if (i > 0)
+        {
+            double d = mid - 0.5 * (static_cast<double>(snippet->left[i - 1]) + snippet->right[i - 1]);
+            parts[std::min<std::size_t>(i / part, PARTS - 1)] += d * d;
+        }
+    }
+    double low = *std::min_element(parts, parts + PARTS);
+    double high = *std::max_element(parts, parts + PARTS);
+    double rank = 0;
+    for (double value : parts)
+        rank += value;
+    snippet->rank = rank;
+    bool silent = std::sqrt(energy / static_cast<double>(length)) < SILENT_RMS;
+    snippet->usable = !silent && peak < CLIPPED && low > 0 && high <= STEADY_RATIO * low;
+}
+
+// A number drawn from the snippet's place in the track alone (a 64-bit
+// mixing function), never from its audio.
+unsigned long long Lottery(long long start)
+{
+    unsigned long long x = static_cast<unsigned long long>(start) + 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+// Among fit candidates the choice is by lot, not by anything measured: a
+// choice by level or brightness picks, in steady periodic audio, snippets
+// that all start at the same phase of the period, and the frames of such
+// snippets share a special alignment that no codec made.
+bool Better(const Snippet& a, const Snippet& b)
+{
+    if (a.usable != b.usable)
+        return a.usable;
+    return Lottery(a.start) > Lottery(b.start);
+}
+
+void Offer(SnippetKeeper* keeper, Snippet* candidate)
+{
+    Judge(candidate);
+    std::size_t slot = static_cast<std::size_t>(candidate->start / keeper->slotLength);
+    while (slot >= static_cast<std::size_t>(SNIPPET_SLOTS))
+    {
+        // Twice as long a stretch per slot: each pair keeps one of its snippets by the same rule.
+        std::vector<Snippet>& slots = keeper->slots;
+        for (std::size_t i = 0; i < slots.size(); i += 2)
+        {
+            std::size_t keep = i;
+            if (i + 1 < slots.size() && !slots[i + 1].left.empty() && (slots[i].left.empty() || Better(slots[i + 1], slots[i])))
+                keep = i + 1;
+            slots[i / 2] = std::move(slots[keep]);
+        }
+        slots.resize((slots.size() + 1) / 2);
+        keeper->slotLength *= 2;
+        slot = static_cast<std::size_t>(candidate->start / keeper->slotLength);
+    }
+    if (keeper->slots.size() <= slot)
+        keeper->slots.resize(slot + 1);
+    Snippet& kept = keeper->slots[slot];
+    if (kept.left.empty() || Better(*candidate, kept))
+        std::swap(kept, *candidate);
+}
+
+} // namespace
+
+void StartKeeping(SnippetKeeper* keeper, int channels, long long expectedFrames)
+{
+    keeper->channels = channels;
+    keeper->framesSeen = 0;
+    long long perSlot = expectedFrames > 0 ? (expectedFrames + SNIPPET_SLOTS - 1) / SNIPPET_SLOTS : 0;
+    long long snippets = std::max(1LL, (perSlot + SNIPPET_LENGTH - 1) / SNIPPET_LENGTH);
+    keeper->slotLength = snippets * SNIPPET_LENGTH;
+    keeper->slots.clear();
+    keeper->slots.reserve(SNIPPET_SLOTS + 1);
+    keeper->candidate = Snippet();
+}
+
+void KeepFrom(SnippetKeeper* keeper, const float* interleaved, std::size_t frames)
+{
+    std::size_t channels = static_cast<std::size_t>(keeper->channels);
+    if (channels < 1)
+        return;
+    for (std::size_t frame = 0; frame < frames; ++frame)
+    {
+        Snippet& candidate = keeper->candidate;
+        if (candidate.left.empty())
+        {
+            candidate.start = keeper->framesSeen;
+            candidate.left.reserve(SNIPPET_LENGTH);
+            candidate.right.reserve(SNIPPET_LENGTH);
+        }
+        const float* at = interleaved + frame * channels;
+        // Beyond two channels, the first two carry the front pair.
+        candidate.left.push_back(at[0]);
+        candidate.right.push_back(channels > 1 ? at[1] : at[0]);
+        ++keeper->framesSeen;
+        if (candidate.left.size() == static_cast<std::size_t>(SNIPPET_LENGTH))
+        {
+            Offer(keeper, &candidate);
+            candidate.left.clear();
+            candidate.right.clear();
+        }
+    }
+}
+
+std::vector<Snippet> FinishKeeping(SnippetKeeper* keeper)
+{
+    std::vector<Snippet> kept;
+    for (Snippet& snippet : keeper->slots)
+        if (!snippet.left.empty())
+            kept.push_back(std::move(snippet));
+    keeper->slots.clear();
+    keeper->candidate = Snippet();
+    return kept;
+}

@@ -1,0 +1,123 @@
+// The snippet keeper: what it keeps of a streamed track is bounded and spread
+// over the whole track, whether the length is known beforehand or not; and it
+// tells fit snippets from those with an onset, clipping or silence.
+#include "frame_set.h"
+
+#include "analyser/test_signals.h"
+#include "common/case_name.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const long long RATE = 44100;
+
+struct SpreadCase
+{
+    const char* label;
+    long long frames;
+    bool lengthKnown;
+};
+
+class KeeperSpreadTest : public testing::TestWithParam<SpreadCase>
+{
+};
+
+TEST_P(KeeperSpreadTest, KeepsABoundedSetFromAllOverTheTrack)
+{
+    const SpreadCase& c = GetParam();
+    // One second of stereo noise, fed again and again in blocks of odd size.
+    std::vector<float> second = WhiteNoise(2 * RATE, 0.3f, 5);
+    SnippetKeeper keeper;
+    StartKeeping(&keeper, 2, c.lengthKnown ? c.frames : 0);
+    const std::size_t block = 1000;
+    for (long long fed = 0; fed < c.frames;)
+    {
+        std::size_t at = static_cast<std::size_t>(fed % RATE);
+        std::size_t count = std::min<std::size_t>({block, static_cast<std::size_t>(RATE) - at, static_cast<std::size_t>(c.frames - fed)});
+        KeepFrom(&keeper, second.data() + 2 * at, count);
+        fed += static_cast<long long>(count);
+    }
+    EXPECT_EQ(c.frames, keeper.framesSeen);
+    std::vector<Snippet> kept = FinishKeeping(&keeper);
+    long long candidates = c.frames / SNIPPET_LENGTH;
+    ASSERT_LE(kept.size(), static_cast<std::size_t>(SNIPPET_SLOTS));
+    EXPECT_GE(kept.size(), static_cast<std::size_t>(std::min<long long>(candidates, SNIPPET_SLOTS / 2)));
+    long long widest = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+    {
+        EXPECT_EQ(static_cast<std::size_t>(SNIPPET_LENGTH), kept[i].left.size());
+        EXPECT_TRUE(kept[i].usable);
+        long long previousEnd = i == 0 ? 0 : kept[i - 1].start + SNIPPET_LENGTH;
+        ASSERT_GE(kept[i].start, previousEnd);
+        widest = std::max(widest, kept[i].start - previousEnd);
+    }
+    // No stretch of the track is left out by more than a few slots' length.
+    widest = std::max(widest, c.frames - (kept.back().start + SNIPPET_LENGTH));
+    EXPECT_LE(widest, 4 * c.frames / SNIPPET_SLOTS + 2 * SNIPPET_LENGTH);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, KeeperSpreadTest,
+                         testing::Values(SpreadCase{"half a minute, length known", 30 * RATE, true},
+                                         SpreadCase{"ten minutes, length known", 600 * RATE, true},
+                                         SpreadCase{"ten minutes, length unknown", 600 * RATE, false},
+                                         SpreadCase{"three seconds, length unknown", 3 * RATE, false}),
+                         LabelName());
+
+struct FitCase
+{
+    const char* label;
+    std::vector<float> (*signal)();
+    bool usable;
+};
+
+std::vector<float> Steady()
+{
+    return WhiteNoise(SNIPPET_LENGTH, 0.3f, 6);
+}
+
+std::vector<float> Onset()
+{
+    std::vector<float> signal = WhiteNoise(SNIPPET_LENGTH, 0.3f, 6);
+    std::fill(signal.begin(), signal.begin() + SNIPPET_LENGTH / 2, 0.0f);
+    return signal;
+}
+
+std::vector<float> Clipped()
+{
+    std::vector<float> signal = WhiteNoise(SNIPPET_LENGTH, 0.3f, 6);
+    signal[100] = 1.0f;
+    return signal;
+}
+
+std::vector<float> Silent()
+{
+    return WhiteNoise(SNIPPET_LENGTH, 1e-4f, 6);
+}
+
+class KeeperFitTest : public testing::TestWithParam<FitCase>
+{
+};
+
+TEST_P(KeeperFitTest, TellsFitSnippets)
+{
+    const FitCase& c = GetParam();
+    std::vector<float> mono = c.signal();
+    SnippetKeeper keeper;
+    StartKeeping(&keeper, 1, SNIPPET_LENGTH);
+    KeepFrom(&keeper, mono.data(), mono.size());
+    std::vector<Snippet> kept = FinishKeeping(&keeper);
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_EQ(c.usable, kept[0].usable);
+    EXPECT_EQ(kept[0].left, kept[0].right); // mono: both sides the same
+}
+
+INSTANTIATE_TEST_SUITE_P(Snippets, KeeperFitTest,
+                         testing::Values(FitCase{"steady noise", Steady, true}, FitCase{"onset after silence", Onset, false},
+                                         FitCase{"one clipped sample", Clipped, false},
+                                         FitCase{"near silence", Silent, false}),
+                         LabelName());
+
+} // namespace
