@@ -10,6 +10,7 @@
 #include "output_queue.h"
 #include "report_file.h"
 #include "scoped_handle.h"
+#include "unbiased_clock.h"
 #include "link/link.h"
 
 #include <cstdio>
@@ -267,6 +268,19 @@ void SendBlock(RunRelay* relay)
         SendNoVerdict();
 }
 
+// The wait for the link at the run's end, measured by the clock that leaves
+// out time asleep, in short waits, like every wait of the runner.
+bool AcquireLinkWithinLimit(NamedLock* link)
+{
+    ULONGLONG started = UnbiasedMs();
+    while (!link->Acquire(RELAY_LOOK_MS))
+    {
+        if (UnbiasedMs() - started >= LINK_WAIT_LIMIT_MS)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void RelayRun(const RunPipes& pipes, const wchar_t* trackName)
@@ -302,7 +316,7 @@ void RelayRun(const RunPipes& pipes, const wchar_t* trackName)
         WriteSilentAnalyserLine(&relay);
     // A run that cannot get the link within the limit relays nothing; its
     // report file is written all the same.
-    if (link.Acquire(LINK_WAIT_LIMIT_MS))
+    if (AcquireLinkWithinLimit(&link))
         SendBlock(&relay);
     link.Release();
     live.Release();

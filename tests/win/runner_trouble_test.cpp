@@ -135,7 +135,7 @@ TEST_P(RunnerWatchTest, RunEndsWithWhatTheAnalyserWroteAndNothingIsLeftRunning)
     {
         DWORD childId = ProcessIdIn(childPid);
         EXPECT_FALSE(IsRunning(childId)) << "the analyser's child";
-        EndProcessById(childId);
+        EndProcessById(childId, Wide(JoinPath(folder_, "auCDtect.exe")));
     }
     else if (!c.hung)
     {
@@ -389,7 +389,8 @@ TEST_P(RunnerLookupTest, PlantedProgramsInTheCurrentFolderAreNeverStarted)
         for (const std::string& line : ReadRecord(onPath))
         {
             if (line.rfind("START ", 0) == 0)
-                EndProcessById(static_cast<DWORD>(std::strtoul(line.c_str() + 6, nullptr, 10)));
+                EndProcessById(static_cast<DWORD>(std::strtoul(line.c_str() + 6, nullptr, 10)),
+                               Wide(JoinPath(onPath, "TrellvaneG.exe")));
         }
     }
 }
