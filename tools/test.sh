@@ -157,10 +157,22 @@ start_wine32_session() { # PREFIX
     "$WINE32_TOOL" "$root/build/win32/bin/DesktopWarmUp.exe" </dev/null >/dev/null 2>&1 || true
 }
 
-# The emulated programs take the most time: their tests are dealt out by
-# number to shards, each with a session of its own. Each shard keeps a core
-# busy; TRELLVANE_EMULATED_SHARDS=1 runs them in one session.
-EMULATED_SHARDS=${TRELLVANE_EMULATED_SHARDS:-2}
+# The emulated programs take the most time, and each emulated session keeps
+# a core busy. On this two-core machine they start only once the other
+# suites have ended: run beside them, the emulated programs were starved so
+# far that the runner's eleven-second wait for a monitor it starts ran out
+# (a third of the emulated tests failed so). Their tests can be dealt out by
+# number to shards, each with a session of its own
+# (TRELLVANE_EMULATED_SHARDS=N), for a machine with the cores for it.
+EMULATED_SHARDS=${TRELLVANE_EMULATED_SHARDS:-1}
+# The suites the emulated ones wait for, by their logs' result files.
+waited_suites=()
+wait_for_waited_suites() {
+    local log
+    for log in "${waited_suites[@]}"; do
+        while [ ! -f "$log.result" ]; do sleep 2; done
+    done
+}
 emulated_prefix() { # SHARD
     if [ "$1" -eq 1 ]; then echo "$root/build/wineprefix32"; else echo "$root/build/wineprefix32-$1"; fi
 }
@@ -170,6 +182,9 @@ prepare_i686() {
 }
 
 emulated_suite() { # SHARD
+    local waited=$SECONDS
+    wait_for_waited_suites
+    echo "Started after the other suites, $((SECONDS - waited)) s after them (this suite's time includes that wait)"
     start_wine32_session "$(emulated_prefix "$1")" &&
         ctest_suite win32 "win32-$1" -I "$1,,$EMULATED_SHARDS"
 }
@@ -196,13 +211,14 @@ for shard in $(seq 2 "$EMULATED_SHARDS"); do
     copy_prefix "$(emulated_prefix 1)" "$(emulated_prefix "$shard")"
 done
 
-for shard in $(seq "$EMULATED_SHARDS"); do
-    run_suite "Windows tests, i686 (emulated), shard $shard of $EMULATED_SHARDS" emulated_suite "$shard"
-done
 run_suite "Windows tests, x86_64" x86_64_suite
 run_suite "Runner tests, x86_64, code page 932" code_page_932_suite
 run_suite "Demo" demo_suite
 run_suite "Library checker, native" ctest_suite native native
+waited_suites=("${suite_logs[@]}")
+for shard in $(seq "$EMULATED_SHARDS"); do
+    run_suite "Windows tests, i686 (emulated), shard $shard of $EMULATED_SHARDS" emulated_suite "$shard"
+done
 wait_for_suites
 
 printf '%s\n' "${summary[@]}"

@@ -258,7 +258,9 @@ TEST_F(RealMonitorTest, MonitorClosedMidConversionIsStartedAgainForTheNextTrack)
     WriteBytes(Track(), "err analysis 10%\\r\\n\nsleep 10000\nreport cdda 97\n");
     const std::string second = JoinPath(folder_, "second.txt");
     const std::string secondReport = JoinPath(folder_, "second.out");
-    WriteBytes(second, "report mpeg 80\n");
+    // The second run's analysis takes three seconds: its block comes after
+    // the monitor has been closed.
+    WriteBytes(second, "sleep 3000\nreport mpeg 80\n");
     HWND firstTable = ResultsTableOf(monitor_.window);
 
     DWORD start = GetTickCount();
@@ -271,7 +273,7 @@ TEST_F(RealMonitorTest, MonitorClosedMidConversionIsStartedAgainForTheNextTrack)
         GetWindowTextA(monitor_.window, title, sizeof title);
     }
     HANDLE waiting = StartProgram(folder_, "TrellvaneP.exe", "-i " + Quoted(second) + " -o " + Quoted(secondReport));
-    Sleep(2000); // the second runner attaches and waits for the link
+    Sleep(2000); // the second runner attaches and analyses
     EXPECT_EQ(RowCount(firstTable), 0);
     CloseMonitor(&monitor_);
     EXPECT_EQ(MonitorWindowCount(), 0);
@@ -290,9 +292,14 @@ TEST_F(RealMonitorTest, MonitorClosedMidConversionIsStartedAgainForTheNextTrack)
     HWND monitor = WaitForMonitorWindow(10000);
     ASSERT_NE(monitor, nullptr) << "a new monitor was started";
     HWND table = ResultsTableOf(monitor);
-    ASSERT_EQ(RowCount(table), 1);
+    // The second run's block starts the new monitor; the first run, live
+    // while its monitor was closed, names its track there once that block
+    // has been shown, and its row follows.
+    ASSERT_EQ(RowCount(table), 2);
     EXPECT_EQ(CellText(table, 0, 1), L"second.out");
     EXPECT_EQ(CellText(table, 0, 2), L"MPEG:  80%");
+    EXPECT_EQ(CellText(table, 1, 1), L"report.out");
+    EXPECT_EQ(CellText(table, 1, 2), L"CDDA:  97%");
 }
 
 // ---------------------------------------------------------------------------
