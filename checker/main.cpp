@@ -15,25 +15,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
 namespace {
-
-bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return false;
-    unsigned char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
 
 int RunSingleTrack(const std::vector<std::string>& words)
 {
@@ -43,19 +28,13 @@ int RunSingleTrack(const std::vector<std::string>& words)
         std::fputs(ANALYSER_USAGE, stderr);
         return 2;
     }
+    // The engine reads the track in blocks from the open file.
     const std::string& path = words[static_cast<std::size_t>(track)];
-    std::vector<unsigned char> bytes;
-    bool opened;
-    try
-    {
-        opened = ReadWholeFile(path.c_str(), &bytes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        opened = false;
-        bytes.clear();
-    }
-    return RunAnalysis(path, opened, bytes);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    int status = RunAnalysis(path, file);
+    if (file != nullptr)
+        std::fclose(file);
+    return status;
 }
 
 // The report folder and its picture folder, made before any work starts.
