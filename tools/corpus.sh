@@ -10,7 +10,8 @@
 #            sox  sox's own synthesis
 #   classes  collage, synth, sparse, dense, perc, sustained (MIDI files this
 #            script writes), and the risk cases: lowpass (15-19 kHz), silence
-#            (long digital silence), dithersil (the same silence dithered),
+#            (8-20 s of digital silence closing the track), dithersil (the
+#            same silence dithered),
 #            bit24, sr48, up96 (44.1 kHz made 96 kHz), hits (isolated drum hits
 #            between digital silence).
 #   <setting>/ genuine items through one lossy setting and decoded back; each
@@ -182,8 +183,8 @@ make_genuine() { # source index
     case $class in
         lowpass) sox "$work.wav" -b 16 "$out" sinc -$(( 15000 + seed % 4001 )) ;;
         silence|dithersil)
-            # Music, then 8-20 s of silence, then music again: digital zeros,
-            # or a quiet dither of about one LSB.
+            # Music, then 8-20 s of silence to the end: digital zeros, or a
+            # quiet dither of about one LSB.
             local gap=$(( 8 + seed % 13 ))
             if [ "$class" = silence ]; then
                 sox -n -r 44100 -c 2 -e float -b 32 "$work-gap.wav" trim 0 "$gap"
