@@ -58,7 +58,7 @@ tempo = rnd.choice([72, 90, 110, 120, 140])
 beats = int(seconds * tempo / 60)
 pools = {'sparse': range(0, 24), 'dense': range(0, 104), 'perc': list(range(8, 16)) + list(range(24, 40)) + [45, 46, 105, 106, 107, 108],
          'sustained': list(range(16, 24)) + list(range(40, 56)) + list(range(88, 96)), 'drums': [0]}
-programs = rnd.sample(list(pools[style]), 3)
+programs = rnd.sample(list(pools[style]), min(3, len(pools[style])))
 for channel, program in enumerate(programs):
     events.append((0, bytes([0xC0 | channel, program])))
     events.append((0, bytes([0xB0 | channel, 10, rnd.choice([20, 64, 100])])))
@@ -245,7 +245,8 @@ encode_one() { # setting name
         lame-v*)   lame --quiet -V "${plain#lame-v}" "$tmp-in.wav" "$tmp.mp3" && "${ff[@]}" -i "$tmp.mp3" "${back[@]}" "$tmp.wav" ;;
         shine-*)   "${ff[@]}" -i "$tmp-in.wav" -c:a libshine -b:a "${plain#shine-}k" "$tmp.mp3" && "${ff[@]}" -i "$tmp.mp3" "${back[@]}" "$tmp.wav" ;;
         ff-mp2-*)  "${ff[@]}" -i "$tmp-in.wav" -c:a mp2 -b:a "${plain#ff-mp2-}k" "$tmp.mp2" && "${ff[@]}" -i "$tmp.mp2" "${back[@]}" "$tmp.wav" ;;
-        twolame-*) twolame --quiet -b "${plain#twolame-}" "$tmp-in.wav" "$tmp.mp2" && "${ff[@]}" -i "$tmp.mp2" "${back[@]}" "$tmp.wav" ;;
+        twolame-*) # twolame takes 48 kHz at most: a 96 kHz item is not made.
+                   twolame --quiet -b "${plain#twolame-}" "$tmp-in.wav" "$tmp.mp2" && "${ff[@]}" -i "$tmp.mp2" "${back[@]}" "$tmp.wav" ;;
         ff-aac*)   "${ff[@]}" -i "$tmp-in.wav" -c:a aac -b:a "${plain#ff-aac}k" "$tmp.m4a" && "${ff[@]}" -i "$tmp.m4a" "${back[@]}" "$tmp.wav" ;;
         vorbis-q*) "${ff[@]}" -i "$tmp-in.wav" -c:a libvorbis -q:a "${plain#vorbis-q}" "$tmp.ogg" && "${ff[@]}" -i "$tmp.ogg" "${back[@]}" "$tmp.wav" ;;
         oggenc-q*) oggenc --quiet -q "${plain#oggenc-q}" -o "$tmp.ogg" "$tmp-in.wav" && "${ff[@]}" -i "$tmp.ogg" "${back[@]}" "$tmp.wav" ;;
