@@ -10,7 +10,9 @@ packages=(cmake make g++ googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-6
           wine64 xvfb xauth imagemagick sox lame locales ffmpeg clang python3
           fluidsynth fluid-soundfont-gm sonic-pi-samples debootstrap fonts-wqy-microhei
           libavformat-dev libavcodec-dev libswresample-dev libpng-dev libcli11-dev nlohmann-json3-dev
-          pkg-config chromium bc time)
+          pkg-config chromium bc time
+          musescore-general-soundfont-lossless avldrums.lv2-soundfont freepats csound-soundfont opl3-soundfont
+          timidity twolame vorbis-tools opus-tools)
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 missing=()

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Prints TrellvaneA's measured accuracy table from tools/accuracy.sh's
+results.tsv: genuine items called MPEG per class and per source with the 95 %
+upper confidence bound of the false-alarm rate, the caught share and the family
+named right per lossy setting and per source, a reliability table for the
+printed per cent, and the speed. Nothing here is fitted: the engine's
+thresholds were set before this corpus existed, so every source is held out."""
+import collections
+import math
+import sys
+
+# The family each lossy setting should be named as (by its name's start).
+FAMILIES = [("lame", "MP3"), ("shine", "MP3"), ("ff-mp2", "MP2"), ("twolame", "MP2"), ("ff-aac", "AAC"),
+            ("vorbis", "Vorbis"), ("oggenc", "Vorbis"), ("opus", "Opus")]
+SOURCES = {"spi": "sonic-pi-samples", "fgm": "fluid-soundfont-gm", "msg": "musescore-general-soundfont-lossless",
+           "avl": "avldrums.lv2-soundfont", "csd": "csound-soundfont", "opl": "opl3-soundfont",
+           "fp": "freepats", "sox": "sox synthesis"}
+RISK_CLASSES = {"lowpass", "silence", "dithersil", "bit24", "sr48", "up96", "hits"}
+
+
+def binomial_cdf(k, n, p):
+    if p <= 0:
+        return 1.0
+    if p >= 1:
+        return 0.0 if k < n else 1.0
+    total = 0.0
+    for i in range(k + 1):
+        log_term = (math.lgamma(n + 1) - math.lgamma(i + 1) - math.lgamma(n - i + 1)
+                    + i * math.log(p) + (n - i) * math.log1p(-p))
+        total += math.exp(log_term)
+    return min(1.0, total)
+
+
+def upper_bound(k, n, confidence=0.95):
+    """One-sided Clopper-Pearson upper bound; for k = 0 it is 1 - 0.05^(1/n),
+    about 3/n (the rule of three)."""
+    if n == 0:
+        return float("nan")
+    if k >= n:
+        return 1.0
+    low, high = k / n, 1.0
+    for _ in range(60):
+        middle = (low + high) / 2
+        if binomial_cdf(k, n, middle) > 1 - confidence:
+            low = middle
+        else:
+            high = middle
+    return high
+
+
+def family_of(setting):
+    plain = setting.split("+")[0]
+    for start, family in FAMILIES:
+        if plain.startswith(start):
+            return family
+    return "?"
+
+
+def read_rows(path):
+    with open(path) as table:
+        header = table.readline().rstrip("\n").split("\t")
+        for line in table:
+            row = dict(zip(header, line.rstrip("\n").split("\t")))
+            row["source"], row["kind"] = row["item"].split("-")[:2]
+            yield row
+
+
+def percent(part, whole):
+    return f"{100 * part / whole:5.1f}%" if whole else "    -"
+
+
+def print_genuine(rows):
+    print("\nGenuine items called MPEG (false alarms), 95 % upper bound of the rate (one-sided Clopper-Pearson)")
+    print(f"{'class':<28} {'items':>6} {'MPEG':>5} {'bound':>7} {'CDDA':>6} {'unqual.':>8} {'band-limited line':>18}")
+    groups = collections.defaultdict(list)
+    for row in rows:
+        groups[("risk: " if row["kind"] in RISK_CLASSES else "plain: ") + row["kind"]].append(row)
+    for name in sorted(groups) + ["all genuine"]:
+        members = rows if name == "all genuine" else groups[name]
+        n = len(members)
+        mpeg = sum(r["verdict"] == "MPEG" for r in members)
+        print(f"{name:<28} {n:>6} {mpeg:>5} {100 * upper_bound(mpeg, n):6.2f}% "
+              f"{sum(r['verdict'] == 'CDDA' for r in members):>6} {sum(r['verdict'] == 'unqualified' for r in members):>8} "
+              f"{sum(r['limited'] != '' for r in members):>18}")
+    print("\nGenuine items per source (each source held out: no threshold was set on any of them)")
+    print(f"{'source':<46} {'items':>6} {'MPEG':>5} {'bound':>7}")
+    for short, package in SOURCES.items():
+        members = [r for r in rows if r["source"] == short]
+        mpeg = sum(r["verdict"] == "MPEG" for r in members)
+        print(f"{package + ' (' + short + ')':<46} {len(members):>6} {mpeg:>5} {100 * upper_bound(mpeg, len(members)):6.2f}%")
+    for row in rows:
+        if row["verdict"] == "MPEG":
+            print(f"FALSE ALARM: {row['item']} ({SOURCES.get(row['source'], row['source'])}, class {row['kind']}): "
+                  f"MPEG {row['probability']}%, family {row['family']}")
+
+
+def print_lossy(rows):
+    print("\nLossy items: caught (called MPEG) and family named right among those caught")
+    print(f"{'setting':<22} {'family':<7} {'items':>6} {'caught':>7} {'family right':>13}")
+    by_setting = collections.defaultdict(list)
+    for row in rows:
+        by_setting[row["class"]].append(row)
+    for setting in sorted(by_setting):
+        members = by_setting[setting]
+        caught = [r for r in members if r["verdict"] == "MPEG"]
+        right = sum(r["family"] == family_of(setting) for r in caught)
+        print(f"{setting:<22} {family_of(setting):<7} {len(members):>6} {percent(len(caught), len(members)):>7} "
+              f"{percent(right, len(caught)):>13}")
+    caught = [r for r in rows if r["verdict"] == "MPEG"]
+    right = sum(r["family"] == family_of(r["class"]) for r in caught)
+    print(f"{'all lossy':<22} {'':<7} {len(rows):>6} {percent(len(caught), len(rows)):>7} {percent(right, len(caught)):>13}")
+    print("\nLossy items caught per source")
+    for short, package in SOURCES.items():
+        members = [r for r in rows if r["source"] == short]
+        caught = sum(r["verdict"] == "MPEG" for r in members)
+        print(f"{package + ' (' + short + ')':<46} {len(members):>6} {percent(caught, len(members)):>7}")
+
+
+def print_reliability(rows):
+    print("\nReliability of the printed per cent (right: MPEG on a lossy item, CDDA on a genuine one)")
+    print(f"{'printed N':<10} {'items':>6} {'right':>7}")
+    bins = [(50, 59), (60, 69), (70, 79), (80, 89), (90, 94), (95, 99), (100, 100)]
+    for low, high in bins:
+        members = [r for r in rows if r["probability"] and low <= int(r["probability"]) <= high]
+        right = sum((r["verdict"] == "MPEG") == (r["class"] != "genuine") for r in members)
+        print(f"{low:>3}-{high:<3}%   {len(members):>6} {percent(right, len(members)):>7}")
+    unqualified = sum(r["verdict"] == "unqualified" for r in rows)
+    print(f"{'unqualified':<10} {unqualified:>6}")
+
+
+def print_speed(rows):
+    seconds = sum(float(r["seconds"] or 0) for r in rows)
+    cpu = sum(float(r["cpu"] or 0) for r in rows)
+    if cpu > 0:
+        print(f"\nSpeed on the corpus: {seconds:.0f} s of audio in {cpu:.1f} s of CPU time: "
+              f"{seconds / cpu:.0f}x real time on one core")
+
+
+def main():
+    rows = list(read_rows(sys.argv[1]))
+    genuine = [r for r in rows if r["class"] == "genuine"]
+    lossy = [r for r in rows if r["class"] != "genuine"]
+    print(f"{len(genuine)} genuine items from {len({r['source'] for r in genuine})} sources, {len(lossy)} lossy items "
+          f"in {len({r['class'] for r in lossy})} settings")
+    print_genuine(genuine)
+    print_lossy(lossy)
+    print_reliability(rows)
+    print_speed(rows)
+
+
+main()
