@@ -30,12 +30,12 @@ jobs=${CORPUS_JOBS:-2}
 items=${CORPUS_ITEMS:-52}
 per_item=${CORPUS_SETTINGS_PER_ITEM:-2}
 for tool in sox lame ffmpeg fluidsynth timidity twolame oggenc opusenc opusdec python3; do
-    command -v "$tool" >/dev/null || { echo "corpus: $tool is missing (tools/setup.sh installs it)" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "corpus: $tool is missing (tools/setup.sh --corpus installs it)" >&2; exit 1; }
 done
 declare -A soundfont=([fgm]=$sf2/FluidR3_GM.sf2 [msg]=$sf2/MuseScore_General_Full.sf2
                       [avl]=$sf2/Red_Zeppelin_4_LV2.sf2 [csd]=$sf2/sf_GMbank.sf2 [opl]=$sf2/OPL-3_FM_128M.sf2)
 for f in "${soundfont[@]}" /etc/timidity/freepats.cfg "$samples/drum_snare_hard.flac"; do
-    [ -e "$f" ] || { echo "corpus: $f missing (tools/setup.sh installs its package)" >&2; exit 1; }
+    [ -e "$f" ] || { echo "corpus: $f missing (tools/setup.sh --corpus installs its package)" >&2; exit 1; }
 done
 mkdir -p "$corpus/genuine" "$corpus/work"
 

@@ -2,7 +2,8 @@
 # Installs what building, testing and the demo need on Debian (as root, or
 # through sudo), makes the emulated 32-bit Wine the tests run the shipped
 # programs with (tools/wine32-setup.sh, in .cache/wine32), builds the 32-bit
-# and 64-bit Windows programs and runs the demo. --no-build only installs.
+# and 64-bit Windows programs and runs the demo. --no-build only installs;
+# --corpus also installs what tools/corpus.sh needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,9 +11,15 @@ packages=(cmake make g++ googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-6
           wine64 xvfb xauth imagemagick sox lame locales ffmpeg clang python3
           fluidsynth fluid-soundfont-gm sonic-pi-samples debootstrap fonts-wqy-microhei
           libavformat-dev libavcodec-dev libswresample-dev libpng-dev libcli11-dev nlohmann-json3-dev
-          pkg-config chromium bc time
-          musescore-general-soundfont-lossless avldrums.lv2-soundfont freepats csound-soundfont opl3-soundfont
-          timidity twolame vorbis-tools opus-tools)
+          pkg-config chromium bc time)
+# The analyser's accuracy corpus (tools/corpus.sh) draws on these too: about
+# half a gigabyte that neither the build nor the tests need, so only with
+# --corpus.
+corpus_packages=(musescore-general-soundfont-lossless avldrums.lv2-soundfont freepats csound-soundfont
+                 opl3-soundfont timidity twolame vorbis-tools opus-tools)
+for option in "$@"; do
+    [ "$option" = --corpus ] && packages+=("${corpus_packages[@]}")
+done
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 missing=()
@@ -34,7 +41,9 @@ fi
 
 "${as_root[@]}" tools/wine32-setup.sh
 
-[ "${1:-}" = --no-build ] && exit 0
+for option in "$@"; do
+    [ "$option" = --no-build ] && exit 0
+done
 for preset in win32 win64; do
     cmake --preset "$preset"
     cmake --build --preset "$preset" -j"$(nproc)"
