@@ -255,12 +255,14 @@ TEST_F(RunnerTest, RunWhoseMonitorClosedBeforeItsTrackStartFindsANewOne)
 // and there is never more than one monitor window.
 TEST_F(RealMonitorTest, MonitorClosedMidConversionIsStartedAgainForTheNextTrack)
 {
-    WriteBytes(Track(), "err analysis 10%\\r\\n\nsleep 10000\nreport cdda 97\n");
+    WriteBytes(Track(), "err analysis 10%\\r\\n\nsleep 15000\nreport cdda 97\n");
     const std::string second = JoinPath(folder_, "second.txt");
     const std::string secondReport = JoinPath(folder_, "second.out");
-    // The second run's analysis takes three seconds: its block comes after
-    // the monitor has been closed.
-    WriteBytes(second, "sleep 3000\nreport mpeg 80\n");
+    // The second run's analysis takes six seconds, so that its block comes
+    // after the monitor has been closed (a closing monitor's window is still
+    // there while it deletes its files, and a block sent then is lost with
+    // it), and before the first run's.
+    WriteBytes(second, "sleep 6000\nreport mpeg 80\n");
     HWND firstTable = ResultsTableOf(monitor_.window);
 
     DWORD start = GetTickCount();
