@@ -34,30 +34,28 @@ inline std::string RiffWave(const std::string& chunks)
     return "RIFF" + LittleBytes(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
 }
 
-// A 16-bit stereo WAV file with the same signal in both channels.
-inline std::string StereoWav16(const std::vector<float>& signal, int rate)
+// A stereo WAV file of `bits`-bit integer samples (16 or 24) with the same
+// signal in both channels.
+inline std::string StereoWavInteger(const std::vector<float>& signal, int rate, int bits)
 {
+    const long top = (1L << (bits - 1)) - 1;
     std::string data;
     for (float value : signal)
     {
-        long scaled = std::lround(value * 32767.0f);
-        scaled = scaled > 32767 ? 32767 : (scaled < -32768 ? -32768 : scaled);
-        std::string sample = LittleBytes(static_cast<std::uint32_t>(scaled), 2);
+        long scaled = std::lround(value * static_cast<float>(top));
+        scaled = scaled > top ? top : (scaled < -top - 1 ? -top - 1 : scaled);
+        std::string sample = LittleBytes(static_cast<std::uint32_t>(scaled), bits / 8);
         data += sample + sample;
     }
-    return RiffWave(WavChunk("fmt ", FormatBody(1, 2, rate, 16)) + WavChunk("data", data));
+    return RiffWave(WavChunk("fmt ", FormatBody(1, 2, rate, bits)) + WavChunk("data", data));
 }
 
-// A 24-bit stereo WAV file with the same signal in both channels.
+inline std::string StereoWav16(const std::vector<float>& signal, int rate)
+{
+    return StereoWavInteger(signal, rate, 16);
+}
+
 inline std::string StereoWav24(const std::vector<float>& signal, int rate)
 {
-    std::string data;
-    for (float value : signal)
-    {
-        long scaled = std::lround(value * 8388607.0f);
-        scaled = scaled > 8388607 ? 8388607 : (scaled < -8388608 ? -8388608 : scaled);
-        std::string sample = LittleBytes(static_cast<std::uint32_t>(scaled), 3);
-        data += sample + sample;
-    }
-    return RiffWave(WavChunk("fmt ", FormatBody(1, 2, rate, 24)) + WavChunk("data", data));
+    return StereoWavInteger(signal, rate, 24);
 }
