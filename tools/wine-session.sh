@@ -60,4 +60,18 @@ trellvane_start_wine() {
     # Wine's background services start with the first program and keep its
     # standard streams; start them here, so that they never hold CTest's pipes.
     "$WINE_LOADER" wineboot </dev/null >/dev/null 2>&1 || true
+    trellvane_unmanaged_windows "$WINE_LOADER"
+}
+
+# Xvfb runs no window manager. Wine hands windows with a caption to the
+# window manager, and each time it hides one it waits two seconds for the
+# manager to withdraw it, which here never happens: every closed dialog and
+# every window destroyed cost two seconds, and the program that closed it
+# answered nothing meanwhile. Wine then keeps its windows to itself and
+# draws their frames as Windows does. Set in the prefix's user registry,
+# once: the key is in user.reg from the next session on.
+trellvane_unmanaged_windows() { # WINE
+    if ! grep -qs '^"Managed"="N"' "$WINEPREFIX/user.reg"; then
+        "$1" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
+    fi
 }

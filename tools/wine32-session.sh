@@ -73,6 +73,7 @@ trellvane_start_wine32() {
     fi
     # Background services start here, so that they never hold CTest's pipes.
     "$WINE32_TOOL" wineboot </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX=$WINE32_PREFIX trellvane_unmanaged_windows "$WINE32_TOOL"
 }
 
 trellvane_stop_wine32() {

@@ -127,10 +127,14 @@ double MillisecondsSince(const LARGE_INTEGER& start)
     return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+LARGE_INTEGER g_conversionStart;
+
+// The track's time, and when it started counted from the conversion's
+// start, so that the gaps between tracks show.
 void PrintTrack(int index, DWORD exitCode, double milliseconds)
 {
-    std::printf("track %d: exit code %lu after %.1f ms\n", index + 1, static_cast<unsigned long>(exitCode),
-                milliseconds);
+    std::printf("track %d: exit code %lu after %.1f ms, ended at %.1f ms\n", index + 1,
+                static_cast<unsigned long>(exitCode), milliseconds, MillisecondsSince(g_conversionStart));
     std::fflush(stdout);
 }
 
@@ -226,10 +230,9 @@ int wmain(int argumentCount, wchar_t** arguments)
     conversion.pairs = arguments + next;
     conversion.count = (argumentCount - next) / 2;
 
-    LARGE_INTEGER start;
-    QueryPerformanceCounter(&start);
+    QueryPerformanceCounter(&g_conversionStart);
     int failures = Convert(conversion, threads);
     std::printf("conversion: %d tracks, %d at once, in %.1f ms\n", conversion.count, threads,
-                MillisecondsSince(start));
+                MillisecondsSince(g_conversionStart));
     return failures == 0 ? 0 : 1;
 }
