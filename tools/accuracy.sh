@@ -2,7 +2,7 @@
 # TrellvaneA's accuracy and speed on the corpus of tools/corpus.sh (run that
 # first; this may also run while it is still filling). Builds the native
 # preset, analyses every item not yet measured (ACCURACY_JOBS at a time, nice
-# 19) and prints tools/accuracy_table.py's table. Every item's line is kept in
+# 19) and prints tools/accuracy_table.py's table of held-out verdicts. Every item's line is kept in
 # build/corpus/measured/, so a second run only measures new items; all of them
 # are gathered in build/corpus/results.tsv. ACCURACY_CORPUS=DIR measures
 # another corpus folder of the same layout instead; ACCURACY_OUT=DIR keeps
@@ -70,4 +70,8 @@ if [ -s "$long" ]; then
     rm -f "$long.time"
 fi
 echo "load average while measured: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-python3 "$root/tools/accuracy_table.py" "$results"
+# The verdicts shown are the held-out ones: each source judged with the
+# threshold and map fitted on the other seven (tools/fit_verdict.py).
+python3 "$root/tools/fit_verdict.py" "$results" "$out/held-out.tsv"
+echo
+python3 "$root/tools/accuracy_table.py" "$out/held-out.tsv"
