@@ -64,10 +64,10 @@ if [ ! -s "$long" ]; then
 fi
 if [ -s "$long" ]; then
     for run in 1 2 3; do
-        /usr/bin/time -f '%U %S %M' -o "$long.time" "$analyser" "$long" >/dev/null 2>&1 || true
-        awk -v run="$run" '{ printf "4-minute track, run %d: %.2f s CPU, %.0fx real time, %.0f MB peak memory\n", run, $1 + $2, 240 / ($1 + $2), $3 / 1024 }' "$long.time"
+        /usr/bin/time -f '%U %S %M' -o "$out/long-track.time" "$analyser" "$long" >/dev/null 2>&1 || true
+        awk -v run="$run" '{ printf "4-minute track, run %d: %.2f s CPU, %.0fx real time, %.0f MB peak memory\n", run, $1 + $2, 240 / ($1 + $2), $3 / 1024 }' "$out/long-track.time"
     done
-    rm -f "$long.time"
+    rm -f "$out/long-track.time"
 fi
 echo "load average while measured: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 # The verdicts shown are the held-out ones: each source judged with the
