@@ -30,7 +30,8 @@ measure_one() { # item
     class=$(basename "$(dirname "$item")")
     name=$(basename "$item" .wav)
     line=$measured/$class/$name.tsv
-    [ -s "$line" ] && return 0
+    # A line without the evidence columns was measured by an older engine.
+    [ -s "$line" ] && [ "$(awk -F '\t' '{ print NF; exit }' "$line")" -ge 15 ] && return 0
     mkdir -p "$measured/$class"
     report=$(/usr/bin/time -f '%U %S' -o "$line.time" "$analyser" -v --evidence "$item" 2>/dev/null) || true
     cpu=$(awk '{ print $1 + $2 }' "$line.time")
