@@ -5,7 +5,7 @@
 
 #include "track_analysis.h"
 
-int RunAnalysis(const std::string& shownPath, std::FILE* file)
+int RunAnalysis(const std::string& shownPath, std::FILE* file, bool evidence)
 {
     TrackAnalysis analysis;
     if (file == nullptr)
@@ -29,6 +29,8 @@ int RunAnalysis(const std::string& shownPath, std::FILE* file)
     std::fflush(stderr);
     std::fclose(stderr);
     std::string report = FormatReport(shownPath, analysis);
+    if (evidence && analysis.problem.empty())
+        report += FormatEvidence(analysis);
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
     return 0;

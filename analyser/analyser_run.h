@@ -19,7 +19,8 @@ template <typename Text> int FindTrackArgument(const std::vector<Text>& words)
 }
 
 // Reads the track from `file` in blocks (never whole); null: the file could
-// not be opened. Returns the exit code.
-int RunAnalysis(const std::string& shownPath, std::FILE* file);
+// not be opened. `evidence`: the report is followed by the evidence line
+// (FormatEvidence), for the accuracy benchmark. Returns the exit code.
+int RunAnalysis(const std::string& shownPath, std::FILE* file, bool evidence = false);
 
 const char* const ANALYSER_USAGE = "usage: TrellvaneA [-v] [-m...] TRACK.wav\n";

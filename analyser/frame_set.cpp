@@ -98,6 +98,7 @@ void StartKeeping(SnippetKeeper* keeper, int channels, long long expectedFrames)
 {
     keeper->channels = channels;
     keeper->framesSeen = 0;
+    keeper->skip = 0;
     long long perSlot = expectedFrames > 0 ? (expectedFrames + SNIPPET_SLOTS - 1) / SNIPPET_SLOTS : 0;
     long long snippets = std::max(1LL, (perSlot + SNIPPET_LENGTH - 1) / SNIPPET_LENGTH);
     keeper->slotLength = snippets * SNIPPET_LENGTH;
@@ -114,6 +115,12 @@ void KeepFrom(SnippetKeeper* keeper, const float* interleaved, std::size_t frame
     for (std::size_t frame = 0; frame < frames; ++frame)
     {
         Snippet& candidate = keeper->candidate;
+        if (candidate.left.empty() && keeper->skip > 0)
+        {
+            --keeper->skip;
+            ++keeper->framesSeen;
+            continue;
+        }
         if (candidate.left.empty())
         {
             candidate.start = keeper->framesSeen;
@@ -128,6 +135,7 @@ void KeepFrom(SnippetKeeper* keeper, const float* interleaved, std::size_t frame
         if (candidate.left.size() == static_cast<std::size_t>(SNIPPET_LENGTH))
         {
             Offer(keeper, &candidate);
+            keeper->skip = static_cast<long long>(Lottery(keeper->framesSeen) % SNIPPET_GAP);
             candidate.left.clear();
             candidate.right.clear();
         }

@@ -40,19 +40,25 @@ struct FrameSet
 
 // Chooses the snippets while the track streams past: the track is cut into
 // at most SNIPPET_SLOTS equal stretches, and each keeps one fit candidate
-// seen in it, drawn by lot (candidates lie end to end on a grid of the
-// snippet length), or an unfit one where it has none.
+// seen in it, drawn by lot, or an unfit one where it has none. Candidates
+// follow one another with a gap drawn by lot (0 .. SNIPPET_GAP - 1 samples),
+// so that where a frame lies in its snippet says nothing about its alignment
+// in the track: fit snippets have their changes outside them, so the frame
+// farthest from a snippet's ends is the cleanest, and with snippets on a
+// fixed grid that made one alignment of the track special in any audio.
 // When the track's length is not known beforehand, the stretches start
 // short and are merged in pairs, keeping one snippet of each pair by the same rule, whenever there
 // are more than the slots allow. Memory is bounded by the slots alone.
 const int SNIPPET_SLOTS = 240;
 const int SNIPPET_LENGTH = 4096;
+const int SNIPPET_GAP = 1024;
 
 struct SnippetKeeper
 {
     int channels = 0;
     long long slotLength = 0; // in samples, a multiple of SNIPPET_LENGTH
     long long framesSeen = 0;
+    long long skip = 0;       // samples still to pass before the next candidate starts
     std::vector<Snippet> slots; // slots[i] covers [i, i + 1) * slotLength; empty `left` = none yet
     Snippet candidate;          // filling up
 };

@@ -283,3 +283,13 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
     report += line;
     return report;
 }
+
+std::string FormatEvidence(const TrackAnalysis& analysis)
+{
+    char line[300];
+    std::snprintf(line, sizeof line, "Evidence: MP3 %d %d AAC %d %d Vorbis %d %d wall %.4f\n", analysis.mp3.framesTested,
+                  analysis.mp3.framesPassed, analysis.aac.framesTested, analysis.aac.framesPassed,
+                  analysis.vorbis.framesTested, analysis.vorbis.framesPassed,
+                  WallEvidence(analysis.edge, analysis.sampleRate));
+    return line;
+}

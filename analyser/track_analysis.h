@@ -78,3 +78,8 @@ TrackAnalysis AnalyseTrack(const unsigned char* bytes, std::size_t size, const s
 // The report's lines, each ending in a line feed: banner, file, measures,
 // and exactly one verdict line.
 std::string FormatReport(const std::string& shownPath, const TrackAnalysis& analysis);
+// One line of the raw evidence the verdict was drawn from, for the accuracy
+// benchmark and the fit of the verdict (tools/fit_verdict.py): per family the
+// frames tested and passed, and the band edge's wall. Never part of the
+// report the runner relays.
+std::string FormatEvidence(const TrackAnalysis& analysis);

@@ -1,13 +1,22 @@
-// See verdict.h. The thresholds come from the genuine side only: audio that
-// never met a codec lets a frame pass at most by chance (GRID_CHANCE, see
-// codec_grid.h), so a family needs a count of passing frames far above what
-// that chance gives on the frames tested: PASSED_DEVIATIONS standard
-// deviations of the binomial count. That is set well above what the genuine
-// items made in the tests give (noise, synthetic music, low-passed,
-// upsampled, 24-bit, sparse hits after silence), not yet fitted on a corpus.
-// The probability shown is not calibrated: for a lossy verdict it rises with
-// the excess of passing frames, for a lossless one it falls with the
-// evidence short of a verdict.
+// See verdict.h. The evidence of a family is its passing frames above chance:
+// the excess of the count over GRID_CHANCE (see codec_grid.h) on the frames
+// tested, in standard deviations of the binomial count. The track's evidence
+// is the largest excess of its families.
+//
+// Both the threshold and the map to a probability are fitted by
+// tools/fit_verdict.py on the accuracy corpus (tools/accuracy.sh), all eight
+// sources together, by the same procedure whose held-out results the README
+// reports (each source in turn fitted on the other seven):
+// - VERDICT_EXCESS_THRESHOLD: where an extreme-value (Gumbel) fit of the
+//   largest excess of genuine items predicts one track in 10,000 above it,
+//   over all families together. Only genuine items set it.
+// - P(lossy) = 1 / (1 + exp(-(VERDICT_SLOPE * (excess - threshold) +
+//   VERDICT_WALL_WEIGHT * wall))), fitted by maximum likelihood with genuine
+//   and lossy items weighed to a prior of one half. The map's midpoint sits
+//   at the threshold, so "MPEG" is exactly P(lossy) >= 0.5 when there is no
+//   wall; a wall (a steady steep band edge) raises P(lossy) but never makes
+//   the verdict: below the threshold the verdict is lossless and its
+//   probability at least one half.
 #include "verdict.h"
 
 #include <algorithm>
@@ -15,14 +24,16 @@
 
 namespace {
 
-const int FRAMES_PASSED_MIN = 8;        // fewer passing frames are never a verdict
-const double PASSED_DEVIATIONS = 7;    // ... nor fewer above chance
+const int FRAMES_PASSED_MIN = 8;                // fewer passing frames are never a verdict
+const double VERDICT_EXCESS_THRESHOLD = 6.062;  // fitted, see above
+const double VERDICT_SLOPE = 0.213;             // fitted, see above
+const double VERDICT_WALL_WEIGHT = 1.419;       // fitted, see above
 const double WALL_DROP_DB = 20;        // a fall this deep at the edge is a wall
 const double WALL_CLEAR_HZ = 2000;     // ... if it is this far below the top of the band
 const double WALL_STEADY_MIN = 0.5;    // ... and steady in this share of the loud frames
-const int LOSSLESS_PLAIN = 95;         // per cent for a lossless verdict with nothing against it
 
-// Passing frames above chance, in standard deviations of the chance count.
+} // namespace
+
 double PassedExcess(const GridResult& grid)
 {
     if (!grid.measured || grid.framesTested <= 0)
@@ -38,11 +49,14 @@ double WallEvidence(const BandEdge& edge, int sampleRate)
     return edge.steadyShare;
 }
 
-} // namespace
-
 bool GridCaught(const GridResult& grid)
 {
-    return grid.measured && grid.framesPassed >= FRAMES_PASSED_MIN && PassedExcess(grid) >= PASSED_DEVIATIONS;
+    return grid.measured && grid.framesPassed >= FRAMES_PASSED_MIN && PassedExcess(grid) >= VERDICT_EXCESS_THRESHOLD;
+}
+
+double LossyProbability(double excess, double wall)
+{
+    return 1 / (1 + std::exp(-(VERDICT_SLOPE * (excess - VERDICT_EXCESS_THRESHOLD) + VERDICT_WALL_WEIGHT * wall)));
 }
 
 Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& aac, const GridResult& vorbis,
@@ -55,31 +69,29 @@ Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridRes
     } candidates[] = {{"MP3", &mp3}, {"AAC", &aac}, {"Vorbis", &vorbis}};
     const Candidate* strongest = nullptr;
     double strongestExcess = 0;
-    double shortExcess = 0; // the most passing frames of a family not caught
+    double largestExcess = 0; // of every family measured, caught or not
     for (const Candidate& candidate : candidates)
     {
         double excess = PassedExcess(*candidate.grid);
-        if (!GridCaught(*candidate.grid))
-            shortExcess = std::max(shortExcess, excess);
-        else if (strongest == nullptr || excess > strongestExcess)
+        largestExcess = std::max(largestExcess, excess);
+        if (GridCaught(*candidate.grid) && (strongest == nullptr || excess > strongestExcess))
         {
             strongest = &candidate;
             strongestExcess = excess;
         }
     }
-    Judgement judgement;
     double wall = WallEvidence(edge, sampleRate);
+    double lossy = LossyProbability(largestExcess, wall);
+    Judgement judgement;
     if (strongest != nullptr)
     {
         judgement.lossy = true;
         judgement.family = strongest->name;
-        double above = (strongestExcess - PASSED_DEVIATIONS) / PASSED_DEVIATIONS;
-        judgement.probability = std::min(99, 75 + static_cast<int>(std::lround(24 * std::min(1.0, above))));
+        judgement.probability = std::min(99, std::max(50, static_cast<int>(std::lround(100 * lossy))));
         return judgement;
     }
     judgement.family = "none";
     judgement.bandLimited = wall >= WALL_STEADY_MIN;
-    double doubt = 0.5 * wall + std::min(1.0, std::max(0.0, shortExcess) / PASSED_DEVIATIONS) * 0.5 + (edge.measured ? edge.switchingRate : 0);
-    judgement.probability = std::max(50, LOSSLESS_PLAIN - static_cast<int>(std::lround(45 * std::min(1.0, doubt))));
+    judgement.probability = std::min(99, std::max(50, static_cast<int>(std::lround(100 * (1 - lossy)))));
     return judgement;
 }

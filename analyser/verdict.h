@@ -18,8 +18,17 @@ struct Judgement
     bool bandLimited = false; // a steady wall below the top of the band, without a codec grid
 };
 
+// A family's passing frames above chance, in standard deviations of the
+// binomial count; 0 when not measured.
+double PassedExcess(const GridResult& grid);
+// The steady share of a steep band edge well below the top of the band; 0
+// when there is no such wall.
+double WallEvidence(const BandEdge& edge, int sampleRate);
 // Whether a family's frames show its grid.
 bool GridCaught(const GridResult& grid);
+// The calibrated probability that the track went through a codec, from the
+// largest excess of its families and the wall (see verdict.cpp).
+double LossyProbability(double excess, double wall);
 
 Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& aac, const GridResult& vorbis,
                       int sampleRate);

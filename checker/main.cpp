@@ -33,7 +33,12 @@ int RunSingleTrack(const std::vector<std::string>& words)
     // Read in blocks by the engine: a single track never needs its whole
     // file in memory.
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    int status = RunAnalysis(path, file);
+    // --evidence (with -v): the raw evidence line after the report, for the
+    // accuracy benchmark; the report itself is unchanged.
+    bool evidence = false;
+    for (int i = 1; i < track; ++i)
+        evidence = evidence || words[static_cast<std::size_t>(i)] == "--evidence";
+    int status = RunAnalysis(path, file, evidence);
     if (file != nullptr)
         std::fclose(file);
     return status;

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Prints TrellvaneA's measured accuracy table from tools/accuracy.sh's
-results.tsv: genuine items called MPEG per class and per source with the 95 %
-upper confidence bound of the false-alarm rate, the caught share and the family
-named right per lossy setting and per source, a reliability table for the
-printed per cent, and the speed. Nothing here is fitted: the engine's
-thresholds were set before this corpus existed, so every source is held out."""
+"""Prints TrellvaneA's measured accuracy table from the held-out verdicts
+tools/fit_verdict.py writes from tools/accuracy.sh's results.tsv (each
+source judged with the threshold and map fitted on the other seven): genuine
+items called MPEG per class and per source with the 95 % upper confidence
+bound of the false-alarm rate, the caught share and the family named right
+per lossy setting and per source, a reliability table for the printed per
+cent, and the speed."""
 import collections
 import math
 import sys
@@ -82,7 +83,7 @@ def print_genuine(rows):
         print(f"{name:<28} {n:>6} {mpeg:>5} {100 * upper_bound(mpeg, n):6.2f}% "
               f"{sum(r['verdict'] == 'CDDA' for r in members):>6} {sum(r['verdict'] == 'unqualified' for r in members):>8} "
               f"{sum(r['limited'] != '' for r in members):>18}")
-    print("\nGenuine items per source (each source held out: no threshold was set on any of them)")
+    print("\nGenuine items per source (each judged by the fold that left its source out)")
     print(f"{'source':<46} {'items':>6} {'MPEG':>5} {'bound':>7}")
     for short, package in SOURCES.items():
         members = [r for r in rows if r["source"] == short]
@@ -118,12 +119,13 @@ def print_lossy(rows):
 
 def print_reliability(rows):
     print("\nReliability of the printed per cent (right: MPEG on a lossy item, CDDA on a genuine one)")
-    print(f"{'printed N':<10} {'items':>6} {'right':>7}")
+    print(f"{'printed N':<10} {'items':>6} {'mean N':>7} {'right':>7}")
     bins = [(50, 59), (60, 69), (70, 79), (80, 89), (90, 94), (95, 99), (100, 100)]
     for low, high in bins:
         members = [r for r in rows if r["probability"] and low <= int(r["probability"]) <= high]
         right = sum((r["verdict"] == "MPEG") == (r["class"] != "genuine") for r in members)
-        print(f"{low:>3}-{high:<3}%   {len(members):>6} {percent(right, len(members)):>7}")
+        mean = sum(int(r["probability"]) for r in members) / len(members) if members else float("nan")
+        print(f"{low:>3}-{high:<3}%   {len(members):>6} {mean:6.1f}% {percent(right, len(members)):>7}")
     unqualified = sum(r["verdict"] == "unqualified" for r in rows)
     print(f"{'unqualified':<10} {unqualified:>6}")
 

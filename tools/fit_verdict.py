@@ -1,101 +1,207 @@
 #!/usr/bin/env python3
-"""Fits the verdict's logistic weights (analyser/verdict.cpp) on the TUNING
-part of build/corpus/results.tsv (written by tools/bench.sh accuracy), and
-shows how well the probabilities are calibrated on both parts. The held-out
-part never enters the fit. Prints the weights to copy into verdict.cpp."""
+"""Fits TrellvaneA's verdict (analyser/verdict.cpp) on the evidence columns of
+tools/accuracy.sh's results.tsv, and gives the held-out verdicts by
+leave-one-source-out: for each of the eight sources in turn, the threshold and
+the map to a probability are fitted on the other seven and applied to it.
+
+  fit_verdict.py RESULTS.tsv HELD_OUT.tsv
+
+writes HELD_OUT.tsv in results.tsv's layout with each item's verdict,
+probability and family as its held-out fold gives them (tools/accuracy_table.py
+prints the table from it), prints each fold's constants, and last the
+constants fitted on all eight sources, to be written into verdict.cpp.
+
+The procedure, the same in every fold and for the shipped constants:
+- A family's evidence is its excess: passing frames above the chance of one in
+  GRID_REFERENCES + 1, in binomial standard deviations. The track's evidence
+  is the largest excess of its families.
+- Threshold: a Gumbel (extreme-value) distribution is fitted by moments to the
+  largest excess of the genuine training items; the threshold is where it
+  predicts one genuine track in 10,000 above it (all families together).
+  Lossy items play no part in it.
+- Map: P(lossy) = 1 / (1 + exp(-(slope * (excess - threshold) + wall_weight * wall))),
+  slope > 0 and wall_weight >= 0 by maximum likelihood (with a small ridge),
+  genuine and lossy training items weighed to a prior of one half. "MPEG" when a family with at
+  least 8 passing frames reaches the threshold (then P(lossy) >= 0.5).
+"""
+import collections
 import math
 import sys
 
-GRID_ALLOWANCE = 4
-WALL_DROP_DB = 20
-WALL_CLEAR_HZ = 1000
-NYQUIST = 22050
+GRID_REFERENCES = 8
+CHANCE = 1 / (GRID_REFERENCES + 1)
+FRAMES_PASSED_MIN = 8
+FALSE_ALARM_RATE = 1e-4
+FAMILIES = ("MP3", "AAC", "Vorbis")
+COLUMNS = (("mp3_tested", "mp3_passed"), ("aac_tested", "aac_passed"), ("vorbis_tested", "vorbis_passed"))
+EULER = 0.5772156649
+RIDGE = 1e-3  # on the weighted log-likelihood, whose weights sum to 1
 
 
-def number(text):
-    try:
-        return float(text)
-    except ValueError:
+def excess(tested, passed):
+    if tested <= 0:
         return None
+    return (passed - tested * CHANCE) / math.sqrt(tested * CHANCE * (1 - CHANCE))
 
 
-def features(row):
-    grid = 0.0
-    for key in ('mp3', 'aac', 'vorbis'):
-        score = number(row[key])
-        if score is not None:
-            grid = max(grid, math.log1p(max(0.0, score - GRID_ALLOWANCE)))
-    edge = number(row['edge'])
-    drop = number(row['drop']) or 0.0
-    steady = (number(row['steady']) or 0.0) / 100
-    wall = steady if edge is not None and drop >= WALL_DROP_DB and edge <= NYQUIST - WALL_CLEAR_HZ else 0.0
-    switching = (number(row['switching']) or 0.0) / 100
-    return [grid, wall, switching, 1.0]
+def evidence(row):
+    """Per family (tested, passed, excess) and the wall; None when the item has no evidence line."""
+    if row.get("wall", "") == "":
+        return None
+    families = []
+    for tested_key, passed_key in COLUMNS:
+        tested, passed = int(row[tested_key]), int(row[passed_key])
+        families.append((tested, passed, excess(tested, passed)))
+    return families, float(row["wall"])
 
 
-def load(path):
-    with open(path) as f:
-        header = f.readline().rstrip('\n').split('\t')
-        rows = [dict(zip(header, line.rstrip('\n').split('\t'))) for line in f]
-    return [r for r in rows if r['verdict'] != 'unqualified']
+def largest_excess(families, floor_at_zero=True):
+    values = [e for _, _, e in families if e is not None]
+    if not values:
+        return 0.0 if floor_at_zero else None
+    return max(max(values), 0.0) if floor_at_zero else max(values)
+
+
+def gumbel_threshold(values):
+    n = len(values)
+    mean = sum(values) / n
+    spread = math.sqrt(sum((v - mean) ** 2 for v in values) / (n - 1))
+    scale = spread * math.sqrt(6) / math.pi
+    location = mean - EULER * scale
+    return location - scale * math.log(-math.log(1 - FALSE_ALARM_RATE))
+
+
+def fit_map(points, threshold):
+    """points: (excess, wall, lossy). Newton's method with step halving on the
+    weighted log-likelihood of (slope, wall_weight), with a small ridge
+    (RIDGE) so that a wall seen only on one side cannot drive its weight to
+    infinity; wall_weight is kept >= 0 (a wall never counts for lossless)."""
+    genuine = sum(1 for p in points if not p[2])
+    lossy = len(points) - genuine
+    weights = [0.5 / lossy if y else 0.5 / genuine for _, _, y in points]
+
+    def objective(slope, wall_weight):
+        total = -0.5 * RIDGE * (slope * slope + wall_weight * wall_weight)
+        for (z, wall, y), weight in zip(points, weights):
+            eta = slope * (z - threshold) + wall_weight * wall
+            # log sigmoid(eta) for lossy, log sigmoid(-eta) for genuine
+            signed = eta if y else -eta
+            total -= weight * (math.log1p(math.exp(-signed)) if signed > -30 else -signed)
+        return total
+
+    def newton(use_wall):
+        slope, wall_weight = 0.5, 0.0
+        current = objective(slope, wall_weight)
+        for _ in range(200):
+            g0 = -RIDGE * slope
+            g1 = -RIDGE * wall_weight if use_wall else 0.0
+            h00, h01, h11 = RIDGE, 0.0, RIDGE
+            for (z, wall, y), weight in zip(points, weights):
+                x0, x1 = z - threshold, wall if use_wall else 0.0
+                eta = slope * x0 + wall_weight * x1
+                p = 1 / (1 + math.exp(-max(-40.0, min(40.0, eta))))
+                r = (1.0 if y else 0.0) - p
+                g0 += weight * r * x0
+                g1 += weight * r * x1
+                v = weight * p * (1 - p)
+                h00 += v * x0 * x0
+                h01 += v * x0 * x1
+                h11 += v * x1 * x1
+            if use_wall:
+                det = h00 * h11 - h01 * h01
+                d0 = (h11 * g0 - h01 * g1) / det
+                d1 = (h00 * g1 - h01 * g0) / det
+            else:
+                d0, d1 = g0 / h00, 0.0
+            step = 1.0
+            while step > 1e-6:
+                trial = (max(1e-3, slope + step * d0), wall_weight + step * d1)
+                value = objective(*trial)
+                if value >= current:
+                    break
+                step /= 2
+            if step <= 1e-6:
+                break
+            slope, wall_weight = trial
+            gain, current = value - current, value
+            if gain < 1e-12:
+                break
+        return slope, wall_weight
+
+    slope, wall_weight = newton(True)
+    if wall_weight < 0:
+        slope, wall_weight = newton(False)
+        wall_weight = 0.0
+    return slope, wall_weight
 
 
 def fit(rows):
-    xs = [features(r) for r in rows]
-    ys = [0.0 if r['class'] == 'genuine' else 1.0 for r in rows]
-    # Genuine items are few against many lossy ones: weigh the two alike.
-    positives = sum(ys)
-    negatives = len(ys) - positives
-    weights = [0.5 / negatives if y == 0 else 0.5 / positives for y in ys]
-    w = [1.0, 1.0, 1.0, 0.0]
-    for _ in range(20000):
-        gradient = [0.0] * 4
-        for x, y, weight in zip(xs, ys, weights):
-            z = sum(a * b for a, b in zip(w, x))
-            p = 1 / (1 + math.exp(-max(-30, min(30, z))))
-            for i in range(4):
-                gradient[i] += weight * (p - y) * x[i]
-        for i in range(4):
-            gradient[i] += 1e-3 * w[i] if i < 3 else 0
-            w[i] -= 2.0 * gradient[i]
-    return w
+    measured = [(r, evidence(r)) for r in rows]
+    measured = [(r, e) for r, e in measured if e is not None]
+    null = [largest_excess(e[0], floor_at_zero=False) for r, e in measured if r["class"] == "genuine"]
+    threshold = gumbel_threshold([v for v in null if v is not None])
+    points = [(largest_excess(e[0]), e[1], r["class"] != "genuine") for r, e in measured]
+    slope, wall_weight = fit_map(points, threshold)
+    return threshold, slope, wall_weight
 
 
-def calibration(rows, w, title):
-    bins = {}
-    for r in rows:
-        z = sum(a * b for a, b in zip(w, features(r)))
-        p = 1 / (1 + math.exp(-max(-30, min(30, z))))
-        shown = p if p >= 0.5 else 1 - p
-        right = (p >= 0.5) == (r['class'] != 'genuine')
-        key = min(9, int(shown * 10))
-        n, k = bins.get(key, (0, 0))
-        bins[key] = (n + 1, k + (1 if right else 0))
-    print(title)
-    for key in sorted(bins):
-        n, k = bins[key]
-        print(f'  shown {key * 10:3d}-{key * 10 + 9:3d}%: {n:4d} items, {100 * k / n:5.1f}% right')
+def judge(row, constants):
+    """The verdict, per cent and family as verdict.cpp gives them with these constants."""
+    threshold, slope, wall_weight = constants
+    e = evidence(row)
+    if e is None:
+        return row["verdict"], row["probability"], row["family"]
+    families, wall = e
+    z = largest_excess(families)
+    p = 1 / (1 + math.exp(-(slope * (z - threshold) + wall_weight * wall)))
+    caught = [(x, name) for (tested, passed, x), name in zip(families, FAMILIES)
+              if x is not None and passed >= FRAMES_PASSED_MIN and x >= threshold]
+    if caught:
+        best = max(caught, key=lambda c: c[0])  # the first family wins a tie, as in verdict.cpp
+        for x, name in caught:
+            if x == best[0]:
+                best = (x, name)
+                break
+        return "MPEG", str(min(99, max(50, round_half_away(100 * p)))), best[1]
+    return "CDDA", str(min(99, max(50, round_half_away(100 * (1 - p))))), "none"
 
 
-rows = load(sys.argv[1] if len(sys.argv) > 1 else 'build/corpus/results.tsv')
-tuning = [r for r in rows if r['part'] == 'tuning']
-w = fit(tuning)
-print(f'WEIGHT_GRID = {w[0]:.2f}; WEIGHT_WALL = {w[1]:.2f}; WEIGHT_SWITCHING = {w[2]:.2f}; BIAS = {w[3]:.2f}')
-calibration(tuning, w, 'tuning part')
-calibration([r for r in rows if r['part'] == 'heldout'], w, 'held-out part')
+def round_half_away(value):
+    return int(math.floor(abs(value) + 0.5)) * (1 if value >= 0 else -1)
 
 
-def calls(rows, w, title):
-    print(title + ' (verdicts these weights would give)')
-    classes = {}
-    for r in rows:
-        z = sum(a * b for a, b in zip(w, features(r)))
-        n, k = classes.get(r['class'], (0, 0))
-        classes[r['class']] = (n + 1, k + (1 if z >= 0 else 0))
-    for name in sorted(classes):
-        n, k = classes[name]
-        print(f'  {name:14s} {n:4d} items, {100 * k / n:5.1f}% called lossy')
+def source_of(row):
+    return row["item"].split("-")[0]
 
 
-calls(tuning, w, 'tuning part')
-calls([r for r in rows if r['part'] == 'heldout'], w, 'held-out part')
+def main():
+    with open(sys.argv[1]) as table:
+        header = table.readline().rstrip("\n").split("\t")
+        rows = [dict(zip(header, line.rstrip("\n").split("\t"))) for line in table]
+    sources = sorted({source_of(r) for r in rows})
+    held_out = {}
+    print("Leave-one-source-out folds: constants fitted on the other sources")
+    print(f"{'held out':<8} {'threshold':>9} {'slope':>7} {'wall':>7} {'largest genuine excess held out':>32}")
+    for source in sources:
+        training = [r for r in rows if source_of(r) != source]
+        constants = fit(training)
+        tested = [r for r in rows if source_of(r) == source]
+        largest = max((largest_excess(evidence(r)[0]) for r in tested
+                       if r["class"] == "genuine" and evidence(r) is not None), default=float("nan"))
+        print(f"{source:<8} {constants[0]:9.3f} {constants[1]:7.3f} {constants[2]:7.3f} {largest:32.2f}")
+        for r in tested:
+            held_out[id(r)] = judge(r, constants)
+    with open(sys.argv[2], "w") as out:
+        out.write("\t".join(header) + "\n")
+        for r in rows:
+            verdict, probability, family = held_out[id(r)]
+            changed = dict(r, verdict=verdict, probability=probability, family=family)
+            out.write("\t".join(changed.get(k, "") for k in header) + "\n")
+    threshold, slope, wall_weight = fit(rows)
+    print("\nFitted on all sources (for analyser/verdict.cpp):")
+    print(f"const double VERDICT_EXCESS_THRESHOLD = {threshold:.3f};")
+    print(f"const double VERDICT_SLOPE = {slope:.3f};")
+    print(f"const double VERDICT_WALL_WEIGHT = {wall_weight:.3f};")
+
+
+main()

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -42,7 +43,8 @@ TEST_P(KeeperSpreadTest, KeepsABoundedSetFromAllOverTheTrack)
     }
     EXPECT_EQ(c.frames, keeper.framesSeen);
     std::vector<Snippet> kept = FinishKeeping(&keeper);
-    long long candidates = c.frames / SNIPPET_LENGTH;
+    // Candidates follow one another with gaps under SNIPPET_GAP.
+    long long candidates = c.frames / (SNIPPET_LENGTH + SNIPPET_GAP);
     ASSERT_LE(kept.size(), static_cast<std::size_t>(SNIPPET_SLOTS));
     EXPECT_GE(kept.size(), static_cast<std::size_t>(std::min<long long>(candidates, SNIPPET_SLOTS / 2)));
     long long widest = 0;
@@ -65,6 +67,27 @@ INSTANTIATE_TEST_SUITE_P(Tracks, KeeperSpreadTest,
                                          SpreadCase{"ten minutes, length unknown", 600 * RATE, false},
                                          SpreadCase{"three seconds, length unknown", 3 * RATE, false}),
                          LabelName());
+
+// Where a snippet starts must not follow any frame grid of the track: fit
+// snippets have their changes outside them, so a grid tied to the snippets'
+// ends makes one alignment special in audio that never met a codec.
+TEST(KeeperPlaces, SnippetStartsFollowNoFrameGrid)
+{
+    std::vector<float> second = WhiteNoise(2 * RATE, 0.3f, 5);
+    SnippetKeeper keeper;
+    StartKeeping(&keeper, 2, 30 * RATE);
+    for (int s = 0; s < 30; ++s)
+        KeepFrom(&keeper, second.data(), RATE);
+    std::vector<Snippet> kept = FinishKeeping(&keeper);
+    ASSERT_GE(kept.size(), 100u);
+    for (long long hop : {576LL, 1024LL, 1152LL})
+    {
+        std::set<long long> phases;
+        for (const Snippet& snippet : kept)
+            phases.insert(snippet.start % hop);
+        EXPECT_GE(phases.size(), kept.size() / 2) << "hop " << hop;
+    }
+}
 
 struct FitCase
 {

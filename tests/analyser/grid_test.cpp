@@ -171,6 +171,14 @@ std::string SteadyTone()
     return StereoWav16(tone, RATE);
 }
 
+// Thirty seconds of plucked notes: the frames late in a kept stretch are the
+// quietest, and that must not make the alignment at the stretches' end look
+// like a codec's.
+std::string Decaying()
+{
+    return StereoWav16(DecayingNotes(30 * RATE, RATE), RATE);
+}
+
 std::string TwentyFourBit()
 {
     return StereoWav24(MusicLike(6 * RATE, RATE), RATE);
@@ -182,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Genuine, GenuineTest,
                                          GenuineCase{"sparse hits after silence", Hits, ""},
                                          GenuineCase{"upsampled to 96 kHz", Upsampled, "sox"},
                                          GenuineCase{"24-bit", TwentyFourBit, ""},
-                                         GenuineCase{"a minute of one steady tone", SteadyTone, ""}),
+                                         GenuineCase{"a minute of one steady tone", SteadyTone, ""},
+                                         GenuineCase{"plucked notes decaying", Decaying, ""}),
                          LabelName());
 
 // A steep band edge alone is reported, never taken for a codec.

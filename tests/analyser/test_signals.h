@@ -79,3 +79,32 @@ inline std::vector<float> SparseHits(std::size_t count, double rate)
         }
     return signal;
 }
+
+// Plucked notes, partials up to 20 kHz each decaying the faster the higher it
+// lies (in 0.3 s over the square root of its number), one after another
+// without silence: every fit stretch of such a track lies in a decay, so the
+// later a frame lies in its stretch the fewer of its upper coefficients stand
+// above the rounding.
+inline std::vector<float> DecayingNotes(std::size_t count, double rate)
+{
+    std::vector<float> signal(count, 0.0f);
+    std::mt19937 generator(13);
+    std::uniform_real_distribution<double> pitch(150.0, 900.0);
+    std::uniform_int_distribution<std::size_t> gap(static_cast<std::size_t>(0.25 * rate), static_cast<std::size_t>(0.6 * rate));
+    const double pi = 3.14159265358979323846;
+    std::size_t noteLength = static_cast<std::size_t>(1.5 * rate);
+    for (std::size_t start = 0; start < count; start += gap(generator))
+    {
+        double base = pitch(generator);
+        for (int partial = 1; partial * base < 20000; ++partial)
+        {
+            double tau = 0.3 / std::sqrt(static_cast<double>(partial));
+            for (std::size_t i = 0; i < noteLength && start + i < count; ++i)
+            {
+                double t = static_cast<double>(i) / rate;
+                signal[start + i] += static_cast<float>(0.2 / partial * std::exp(-t / tau) * std::sin(2 * pi * base * partial * t));
+            }
+        }
+    }
+    return signal;
+}
