@@ -126,6 +126,8 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     analysis.probability = judgement.probability;
     analysis.family = judgement.family;
     analysis.bandLimited = judgement.bandLimited;
+    if (analysis.family == "MP3")
+        analysis.bitrate = EstimateMp3Bitrate(analysis.edge, format.sampleRate, format.channels);
     return analysis;
 }
 
@@ -278,6 +280,11 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
         report += line;
     }
     report += "Believed codec family: " + analysis.family + "\n";
+    if (analysis.family == "MP3")
+        report += analysis.bitrate.found
+                      ? "Bitrate estimate: " + BitrateText(analysis.bitrate) +
+                            " (the band edge is where LAME low-passes for it, CBR or VBR alike)\n"
+                      : std::string("Bitrate estimate: none (the band edge is not where LAME low-passes)\n");
     std::snprintf(line, sizeof line, "This track looks like %s with probability %d%%\n",
                   analysis.kind == SOURCE_LOSSY ? "MPEG" : "CDDA", analysis.probability);
     report += line;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "band_edge.h"
+#include "bitrate_estimate.h"
 #include "codec_grid.h"
 
 #include <cstddef>
@@ -31,6 +32,7 @@ struct TrackAnalysis
     GridResult aac;
     GridResult vorbis;
     std::string family;  // the codec family believed in
+    BitrateEstimate bitrate; // for an MP3 family: the bitrate its band edge suggests
     bool bandLimited = false; // a steady wall below the top of the band, and no codec grid
     int snippetsKept = 0;     // stretches of the track the measures were made on
     int snippetsUsable = 0;   // ... of which fit for the codec tests

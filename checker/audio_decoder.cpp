@@ -11,6 +11,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -313,6 +314,7 @@ DecodeOutcome DecodeFrom(AVIOContext* io, const DecodeSink& sink)
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
         container->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
         outcome.stream.expectedFrames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, format.sampleRate});
+    outcome.stream.bitRate = parameters->bit_rate > 0 ? parameters->bit_rate : std::max<int64_t>(0, container->bit_rate);
     outcome.opened = true;
     if (!sink.start(outcome.stream))
         return outcome;

@@ -18,6 +18,7 @@ struct DecodedStream
     bool lossyCodec = false; // the codec can only code lossily (MP3, AAC, Vorbis, Opus, ...)
     AudioFormat format;
     long long expectedFrames = 0; // from the container's header; 0 when it does not say
+    long long bitRate = 0;        // bits per second, as the stream or container says; 0 when neither does
 };
 
 // `start` learns the stream before any audio is decoded and returns whether

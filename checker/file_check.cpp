@@ -146,6 +146,11 @@ FileCheck CheckFile(const std::string& path, const CheckSettings& settings)
         // Said by the file itself, whether or not it decodes to the end.
         check.kind = CHECK_LOSSY_CODEC;
         check.reason = outcome.problem;
+        if (outcome.stream.bitRate > 0)
+        {
+            check.bitrate.found = true;
+            check.bitrate.lowKbps = check.bitrate.highKbps = static_cast<int>((outcome.stream.bitRate + 500) / 1000);
+        }
     }
     else if (engineWav && outcome.opened)
     {
@@ -184,6 +189,8 @@ FileCheck CheckFile(const std::string& path, const CheckSettings& settings)
     {
         check.kind = KindOfAnalysis(check.analysis);
         check.reason = check.analysis.problem;
+        if (check.kind == CHECK_LOSSY)
+            check.bitrate = check.analysis.bitrate;
         if (check.analysis.sampleRate > 0)
         {
             check.format = {check.analysis.sampleRate, check.analysis.channels, check.analysis.bitsPerSample,

@@ -28,6 +28,9 @@ struct FileCheck
     double seconds = -1;     // the length, when known
     bool analysed = false;   // `analysis` holds the engine's measures
     TrackAnalysis analysis;
+    // A lossily coded file's own bitrate (one value), or the engine's estimate
+    // for audio judged to have been an MP3 (perhaps a range).
+    BitrateEstimate bitrate;
     std::string picture;     // the spectrogram's file name inside the report folder; empty if none
     std::string thumbnail;
 };

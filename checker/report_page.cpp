@@ -111,6 +111,7 @@ std::string Row(std::size_t number, const FileCheck& check)
     row += Cell(probability, probability.empty() ? "" : probability + " %", "number");
     row += Cell(family, family);
     row += Cell(edgeKey, edge > 0 ? Number("%.0f Hz", edge) : "", "number");
+    row += Cell(check.bitrate.found ? Number("%.0f", check.bitrate.lowKbps) : "", BitrateText(check.bitrate), "number");
     row += Cell(check.codec, check.codec);
     row += Cell(seconds, seconds.empty() ? "" : seconds + " s", "number");
     row += Cell(check.reason, check.reason);
@@ -132,7 +133,7 @@ std::string MakeReportPage(const std::vector<FileCheck>& checks)
     page += PAGE_LEGEND;
     page += "<table id=\"results\"><thead><tr>"
             "<th data-numeric=\"yes\">#</th><th>File</th><th>Kind</th><th data-numeric=\"yes\">Probability</th>"
-            "<th>Family</th><th data-numeric=\"yes\">Band edge</th><th>Codec</th><th data-numeric=\"yes\">Length</th>"
+            "<th>Family</th><th data-numeric=\"yes\">Band edge</th><th data-numeric=\"yes\">Bitrate</th><th>Codec</th><th data-numeric=\"yes\">Length</th>"
             "<th>Reason</th><th>Spectrogram</th></tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < checks.size(); ++i)
         page += Row(i + 1, checks[i]);

@@ -14,7 +14,7 @@ namespace {
 
 const char* const CSV_HEADER =
     "path,path_escaped,kind,verdict,probability,family,band_edge_hz,container,codec,sample_rate,channels,bits,seconds,"
-    "reason\n";
+    "reason,bitrate_min_kbps,bitrate_max_kbps\n";
 
 std::string Number(const char* form, double value)
 {
@@ -37,9 +37,10 @@ std::string TableRow(const FileCheck& check)
     std::string edgeText = edge > 0 ? Number("%.1f kHz", edge / 1000)
                            : check.analysed && check.analysis.edge.measured ? std::string("none")
                                                                             : std::string("-");
-    char head[128];
-    std::snprintf(head, sizeof head, "%-12s %4s  %-8s %-9s ", CheckKindName(check.kind), probability.c_str(),
-                  family.c_str(), edgeText.c_str());
+    std::string bitrate = check.bitrate.found ? BitrateText(check.bitrate) : std::string("-");
+    char head[160];
+    std::snprintf(head, sizeof head, "%-12s %4s  %-8s %-9s %-12s ", CheckKindName(check.kind), probability.c_str(),
+                  family.c_str(), edgeText.c_str(), bitrate.c_str());
     std::string line = head + path;
     if (!check.reason.empty())
         line += "  (" + check.reason + ")";
@@ -61,7 +62,12 @@ std::string CsvRow(const FileCheck& check)
     row += (format.sampleRate > 0 ? Number("%.0f", format.sampleRate) + "," + Number("%.0f", format.channels) : ",") +
            "," + (format.bitsPerSample > 0 ? Number("%.0f", format.bitsPerSample) : "") + "," +
            (check.seconds >= 0 ? Number("%.1f", check.seconds) : "");
-    return row + "," + RFC4180Field(check.reason) + "\n";
+    row += "," + RFC4180Field(check.reason) + ",";
+    if (check.bitrate.found)
+        row += Number("%.0f", check.bitrate.lowKbps) + "," + Number("%.0f", check.bitrate.highKbps);
+    else
+        row += ",";
+    return row + "\n";
 }
 
 std::string JsonRow(const FileCheck& check)
@@ -86,6 +92,8 @@ std::string JsonRow(const FileCheck& check)
     row["bits"] = format.bitsPerSample > 0 ? nlohmann::ordered_json(format.bitsPerSample) : none;
     row["seconds"] = check.seconds >= 0 ? nlohmann::ordered_json(std::round(check.seconds * 10) / 10) : none;
     row["reason"] = check.reason;
+    row["bitrate_min_kbps"] = check.bitrate.found ? nlohmann::ordered_json(check.bitrate.lowKbps) : none;
+    row["bitrate_max_kbps"] = check.bitrate.found ? nlohmann::ordered_json(check.bitrate.highKbps) : none;
     // The reason may quote a library's text: replace, never throw, on a bad byte.
     return row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
@@ -131,7 +139,8 @@ std::string FormatHeader(OutputFormat format)
     if (format == OUTPUT_TABLE)
     {
         char head[128];
-        std::snprintf(head, sizeof head, "%-12s %4s  %-8s %-9s %s\n", "KIND", "PROB", "FAMILY", "EDGE", "PATH");
+        std::snprintf(head, sizeof head, "%-12s %4s  %-8s %-9s %-12s %s\n", "KIND", "PROB", "FAMILY", "EDGE", "BITRATE",
+                      "PATH");
         return head;
     }
     return std::string();

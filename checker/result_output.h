@@ -1,9 +1,13 @@
 // The checker's results on standard output, one line per file in the three
 // formats, and the summary line. Field names and kind names are fixed: a
 // script may rely on them across versions.
-//   table: KIND  PROB  FAMILY  EDGE  PATH  (reason)
+//   table: KIND  PROB  FAMILY  EDGE  BITRATE  PATH  (reason)
 //   csv:   path,path_escaped,kind,verdict,probability,family,band_edge_hz,
-//          container,codec,sample_rate,channels,bits,seconds,reason
+//          container,codec,sample_rate,channels,bits,seconds,reason,
+//          bitrate_min_kbps,bitrate_max_kbps
+// Newer fields only ever go at the end. The bitrate is a lossy file's own, or
+// for audio judged lossy the estimate from its band edge (a range where
+// LAME's settings share a low-pass).
 //   jsonl: one object per line with the same fields
 #pragma once
 

@@ -204,3 +204,70 @@ TEST(GridBandEdge, LowPassIsReportedNotJudged)
 }
 
 } // namespace
+
+// The bitrate an MP3 was made at, read from its band edge: each LAME CBR
+// setting within the range printed (224 and 256 kbps share a low-pass, so
+// either prints both).
+struct BitrateCase
+{
+    const char* label;
+    const char* options;
+    int kbps;
+};
+
+class BitrateTest : public testing::TestWithParam<BitrateCase>
+{
+};
+
+TEST_P(BitrateTest, LameSettingIsInTheEstimate)
+{
+    const BitrateCase& c = GetParam();
+    if (!HaveTool("lame"))
+        GTEST_SKIP() << "lame is not installed (tools/setup.sh installs it)";
+    TrackAnalysis analysis = Analyse(Through(c.label, Lame(c.options), OriginalTrack()));
+    std::string report = FormatReport(c.label, analysis);
+    ASSERT_EQ("MP3", analysis.family) << report;
+    ASSERT_TRUE(analysis.bitrate.found) << report;
+    EXPECT_LE(analysis.bitrate.lowKbps, c.kbps) << report;
+    EXPECT_GE(analysis.bitrate.highKbps, c.kbps) << report;
+    EXPECT_NE(std::string::npos, report.find("Bitrate estimate: " + BitrateText(analysis.bitrate))) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lame, BitrateTest,
+                         testing::Values(BitrateCase{"CBR 128", "-b 128", 128}, BitrateCase{"CBR 256", "-b 256", 256},
+                                         BitrateCase{"CBR 320", "-b 320", 320}),
+                         LabelName());
+
+// The table's edges: LAME 3.100's transition bands (lame --verbose). Where
+// the band edge cannot tell, no estimate rather than a wrong one.
+TEST(BitrateEstimate, FromLamesLowPasses)
+{
+    struct Case
+    {
+        const char* label;
+        double edgeHz, dropDb;
+        int rate, channels;
+        int low, high; // 0: no estimate
+    } cases[] = {
+        {"inside 128 kbps's transition band", 16800, 60, 44100, 2, 128, 128},
+        {"just above 320 kbps's band", 20800, 60, 44100, 2, 320, 320},
+        {"224 and 256 kbps share one low-pass", 19650, 60, 44100, 2, 224, 256},
+        {"48 kHz: 192 kbps cuts higher", 19300, 60, 48000, 2, 192, 192},
+        {"far from any LAME low-pass", 12000, 60, 44100, 2, 0, 0},
+        {"at the top of the band", 22050, 0, 44100, 2, 0, 0},
+        {"a gentle roll-off", 16800, 8, 44100, 2, 0, 0},
+        {"mono: LAME cuts by the bitrate per channel", 16800, 60, 44100, 1, 0, 0},
+        {"a rate LAME's table is not for", 16800, 60, 32000, 2, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        BandEdge edge;
+        edge.measured = true;
+        edge.edgeHz = c.edgeHz;
+        edge.dropDb = c.dropDb;
+        BitrateEstimate estimate = EstimateMp3Bitrate(edge, c.rate, c.channels);
+        EXPECT_EQ(c.low != 0, estimate.found) << c.label;
+        EXPECT_EQ(c.low, estimate.lowKbps) << c.label;
+        EXPECT_EQ(c.high, estimate.highKbps) << c.label;
+    }
+}

@@ -23,7 +23,7 @@ ROOT = None
 LIBRARY = None
 KINDS = None
 FIELDS = ["path", "path_escaped", "kind", "verdict", "probability", "family", "band_edge_hz", "container", "codec",
-          "sample_rate", "channels", "bits", "seconds", "reason"]
+          "sample_rate", "channels", "bits", "seconds", "reason", "bitrate_min_kbps", "bitrate_max_kbps"]
 
 
 def setUpModule():
@@ -90,6 +90,22 @@ class LibraryCheck(unittest.TestCase):
             judged = row["kind"] in ("genuine", "lossy")
             self.assertEqual(judged, isinstance(row["probability"], int), row)
             self.assertEqual(row["kind"] == "unreadable", row["reason"] != "", row)
+
+    def test_bitrates_of_mp3s_and_of_what_was_one(self):
+        # The MP3 file says its own; audio decoded from lame's 128 kbps is
+        # estimated from its band edge; genuine audio has none.
+        by_path = {relative(row): row for row in self.rows}
+        coded = by_path[b"good/coded/chord.mp3"]
+        self.assertEqual((192, 192), (coded["bitrate_min_kbps"], coded["bitrate_max_kbps"]))
+        for path, row in by_path.items():
+            with self.subTest(path=path):
+                if path.startswith(b"good/lossy/") and row["family"] == "MP3":
+                    self.assertLessEqual(row["bitrate_min_kbps"], 128, row)
+                    self.assertGreaterEqual(row["bitrate_max_kbps"], 128, row)
+                elif row["kind"] == "genuine":
+                    self.assertIsNone(row["bitrate_min_kbps"], row)
+        estimated = [row for path, row in by_path.items() if path.startswith(b"good/lossy/noise.")]
+        self.assertTrue(estimated and all(row["bitrate_min_kbps"] is not None for row in estimated), estimated)
 
     def test_name_not_utf8_is_escaped_not_dropped(self):
         odd = [row for row in self.rows if row["path_escaped"]]
@@ -242,7 +258,7 @@ class ReportPage(unittest.TestCase):
 
     def test_headers_sort_the_table(self):
         self.assertIsNotNone(self.probe, "the page's probe never reported")
-        for name in ("Probability", "Band edge"):
+        for name in ("Probability", "Band edge", "Bitrate"):
             with self.subTest(column=name):
                 sort = self.probe["sorts"][name]
                 self.assertTrue(numbers_in_order(sort["ascending"], False), sort["ascending"])

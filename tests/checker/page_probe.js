@@ -20,7 +20,7 @@
     result.thumbnails = thumbnails.length;
     result.brokenThumbnails = thumbnails.filter(function (i) { return !(i.complete && i.naturalWidth > 0); }).length;
     var headers = document.querySelectorAll("#results th");
-    [[3, "Probability"], [1, "File"], [5, "Band edge"]].forEach(function (pair) {
+    [[3, "Probability"], [1, "File"], [5, "Band edge"], [6, "Bitrate"]].forEach(function (pair) {
       headers[pair[0]].click();
       var ascending = column(pair[0]);
       headers[pair[0]].click();

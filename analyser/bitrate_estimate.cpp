@@ -1,0 +1,79 @@
+// See bitrate_estimate.h. The transition bands are LAME 3.100's own, as
+// `lame --verbose` prints them for stereo input at each setting (Debian's
+// lame; the 48 kHz ones differ from 44.1 kHz in a few places because LAME
+// places its low-pass on the polyphase bands of the output rate).
+#include "bitrate_estimate.h"
+
+#include <cstdio>
+
+namespace {
+
+struct LowPass
+{
+    double fromHz, toHz; // LAME's transition band
+    int lowKbps, highKbps;
+};
+
+// Settings with the same low-pass share a line: 96 and 112 kbps overlap, 224
+// and 256 kbps are the same, and -V3 (about 175 kbps) lies between 160 and 192.
+const LowPass LOWPASS_44100[] = {
+    {13548, 13935, 80, 80},    {15097, 15648, 96, 112},  {16538, 17071, 128, 128}, {17249, 17782, 160, 160},
+    {17960, 18494, 160, 192},  {18671, 19205, 192, 192}, {19383, 19916, 224, 256}, {20094, 20627, 320, 320},
+};
+const LowPass LOWPASS_48000[] = {
+    {13548, 13935, 80, 80},    {15097, 15648, 96, 112},  {16452, 17032, 128, 128}, {17226, 17806, 160, 160},
+    {18000, 18581, 160, 192},  {18774, 19355, 192, 192}, {19548, 20129, 224, 256}, {20323, 20903, 320, 320},
+};
+
+// The band edge is measured in bins of about 150 Hz and lands at the steepest
+// part of the fall, which need not be inside LAME's transition band; beyond
+// this margin it is some other cut.
+const double MATCH_MARGIN_HZ = 300;
+// Too shallow a fall is a roll-off, not a low-pass.
+const double LOWPASS_DROP_DB = 20;
+
+template <std::size_t N>
+BitrateEstimate Nearest(const LowPass (&table)[N], double edgeHz)
+{
+    BitrateEstimate estimate;
+    double bestDistance = 0;
+    for (const LowPass& lowPass : table)
+    {
+        double distance = edgeHz < lowPass.fromHz ? lowPass.fromHz - edgeHz
+                          : edgeHz > lowPass.toHz ? edgeHz - lowPass.toHz
+                                                  : 0;
+        if (distance <= MATCH_MARGIN_HZ && (!estimate.found || distance < bestDistance))
+        {
+            bestDistance = distance;
+            estimate.found = true;
+            estimate.lowKbps = lowPass.lowKbps;
+            estimate.highKbps = lowPass.highKbps;
+        }
+    }
+    return estimate;
+}
+
+} // namespace
+
+BitrateEstimate EstimateMp3Bitrate(const BandEdge& edge, int sampleRate, int channels)
+{
+    if (!edge.measured || channels != 2 || edge.dropDb < LOWPASS_DROP_DB || edge.edgeHz >= sampleRate / 2.0)
+        return BitrateEstimate();
+    if (sampleRate == 44100)
+        return Nearest(LOWPASS_44100, edge.edgeHz);
+    if (sampleRate == 48000)
+        return Nearest(LOWPASS_48000, edge.edgeHz);
+    return BitrateEstimate();
+}
+
+std::string BitrateText(const BitrateEstimate& estimate)
+{
+    if (!estimate.found)
+        return "";
+    char text[32];
+    if (estimate.lowKbps == estimate.highKbps)
+        std::snprintf(text, sizeof text, "%d kbps", estimate.lowKbps);
+    else
+        std::snprintf(text, sizeof text, "%d-%d kbps", estimate.lowKbps, estimate.highKbps);
+    return text;
+}
