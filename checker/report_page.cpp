@@ -22,7 +22,8 @@ th, td { padding: 0.3em 0.6em; border-bottom: 1px solid #ddd; text-align: left; 
 th { cursor: pointer; background: #f0f0f0; user-select: none; white-space: nowrap; }
 th[aria-sort=ascending]::after { content: " \25B2"; }
 th[aria-sort=descending]::after { content: " \25BC"; }
-td.number { text-align: right; }
+td.number { text-align: right; white-space: nowrap; }
+td.kind { white-space: nowrap; }
 td.path { font-family: monospace; overflow-wrap: anywhere; min-width: 18em; max-width: 32em; }
 tr.lossy td.kind, tr.lossy-codec td.kind { color: #b00; font-weight: bold; }
 tr.genuine td.kind { color: #070; font-weight: bold; }
