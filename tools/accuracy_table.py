@@ -8,6 +8,7 @@ per lossy setting and per source, a reliability table for the printed per
 cent, and the speed."""
 import collections
 import math
+import re
 import sys
 
 # The family each lossy setting should be named as (by its name's start).
@@ -130,6 +131,35 @@ def print_reliability(rows):
     print(f"{'unqualified':<10} {unqualified:>6}")
 
 
+# MP3 bitrates as encoders offer them: "within one step" is at most one place
+# away in this list.
+MP3_STEPS = [32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
+
+
+def within_one_step(estimate, kbps):
+    """An estimate "128" or "224-256" lies within one step of kbps when both its
+    ends do."""
+    ends = [int(part) for part in estimate.split("-")]
+    if kbps not in MP3_STEPS or any(end not in MP3_STEPS for end in ends):
+        return False
+    return all(abs(MP3_STEPS.index(end) - MP3_STEPS.index(kbps)) <= 1 for end in ends)
+
+
+def print_bitrate(rows):
+    """The band edge's bitrate estimate on MP3 items caught as MP3."""
+    print("\nMP3 bitrate estimate on items caught and named MP3 (CBR settings: within one standard step)")
+    print(f"{'setting':<22} {'caught':>7} {'estimated':>10} {'within one step':>16} {'estimates seen'}")
+    for setting in sorted({r["class"] for r in rows if family_of(r["class"]) == "MP3"}):
+        caught = [r for r in rows if r["class"] == setting and r["verdict"] == "MPEG" and r["family"] == "MP3"]
+        estimated = [r for r in caught if r.get("bitrate")]
+        match = re.match(r"lame-cbr(\d+)", setting)
+        right = (percent(sum(within_one_step(r["bitrate"], int(match.group(1))) for r in caught), len(caught))
+                 if match else "")
+        seen = collections.Counter(r["bitrate"] or "none" for r in caught)
+        print(f"{setting:<22} {len(caught):>7} {percent(len(estimated), len(caught)):>10} {right:>16} "
+              f"{', '.join(f'{k} x{n}' for k, n in seen.most_common(4))}")
+
+
 def print_speed(rows):
     seconds = sum(float(r["seconds"] or 0) for r in rows)
     cpu = sum(float(r["cpu"] or 0) for r in rows)
@@ -147,6 +177,7 @@ def main():
     print_genuine(genuine)
     print_lossy(lossy)
     print_reliability(rows)
+    print_bitrate(lossy)
     print_speed(rows)
 
 

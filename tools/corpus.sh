@@ -20,6 +20,8 @@
 #            source and class.
 # Sizes: CORPUS_ITEMS items per source (default 52). Items already made are
 # kept, so a second run only fills gaps. Runs at nice 19 on CORPUS_JOBS jobs.
+# CORPUS_SETTINGS="lame-cbr128 lame-cbr320 ..." takes only those settings
+# (with CORPUS_SETTINGS_PER_ITEM as many as listed: every item through each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -222,6 +224,7 @@ settings=(lame-cbr128 lame-cbr192 lame-cbr256 lame-cbr320 lame-v0 lame-v2 lame-v
           ff-mp2-256 twolame-192 twolame-384 ff-aac128 ff-aac256 vorbis-q2 vorbis-q6 vorbis-q9 oggenc-q4
           opus64 opus128 opus192 opusenc128-48k
           lame-cbr192+gain3 lame-cbr192+s24 lame-cbr192+float lame-cbr192+48k ff-aac128+gain3)
+[ -n "${CORPUS_SETTINGS:-}" ] && read -r -a settings <<<"$CORPUS_SETTINGS"
 encode_one() { # setting name
     local setting=$1 name=$2 in out tmp plain post=
     in=$corpus/genuine/$name.wav
