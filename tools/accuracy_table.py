@@ -139,6 +139,8 @@ MP3_STEPS = [32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
 def within_one_step(estimate, kbps):
     """An estimate "128" or "224-256" lies within one step of kbps when both its
     ends do."""
+    if not estimate:
+        return False
     ends = [int(part) for part in estimate.split("-")]
     if kbps not in MP3_STEPS or any(end not in MP3_STEPS for end in ends):
         return False
