@@ -6,6 +6,10 @@
 #     the minutes of audio checked per minute of wall time with -j 2;
 #   - one FLAC of CHECKER_BENCH_LONG_MINUTES minutes (60) checked with -j 1:
 #     the peak memory of the process, that is of one worker and the program.
+# CHECKER_BENCH_SOURCE=corpus makes the library's tracks from the genuine
+# items of tools/corpus.sh instead (each track a run of consecutive items,
+# starting one item further on than the track before), so that the engine
+# works on music as in a real library; the long FLAC stays sox's.
 # Goals: a speed-up of at least 1.8, at least 200 minutes per minute, at most
 # 200 MB. The figures depend on idle cores: the load is printed with them.
 set -euo pipefail
@@ -17,17 +21,34 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j"$(nproc)" --target TrellvaneA >/dev/null
 checker=$PWD/build/native/bin/TrellvaneA
 work=build/bench-checker
+source=${CHECKER_BENCH_SOURCE:-sox}
 library=$work/library-${tracks}x${minutes}min
+[ "$source" = corpus ] && library=$work/corpus-library-${tracks}x${minutes}min
 mkdir -p "$library"
+if [ "$source" = corpus ]; then
+    mapfile -t items < <(find -H build/corpus/genuine -name '*.wav' -not -name '*-sr48-*' -not -name '*-up96-*' | sort)
+    [ ${#items[@]} -gt 0 ] || { echo "bench: no corpus; run tools/corpus.sh first" >&2; exit 1; }
+fi
 
 # Pink noise that swells and fades: the band reaches the top, as a
 # recording's, and FLAC has as much to decode as for loud music.
 make_track() { # FILE SECONDS
     sox -n -r 44100 -b 16 -c 2 "$1" synth "$2" pinknoise vol 0.4 tremolo 0.3 80 2>/dev/null
 }
+# Enough consecutive corpus items (wrapping round) for SECONDS, cut to it.
+make_corpus_track() { # FILE SECONDS START
+    local parts=() k
+    for ((k = 0; k < 40; k++)); do parts+=("${items[$(( ($3 + k) % ${#items[@]} ))]}"); done
+    sox "${parts[@]}" -r 44100 -b 16 -c 2 "$1" trim 0 "$2" 2>/dev/null
+}
 for ((i = 1; i <= tracks; i++)); do
     track=$(printf '%s/track%03d.flac' "$library" "$i")
-    [ -s "$track" ] || make_track "$track" $((minutes * 60))
+    [ -s "$track" ] && continue
+    if [ "$source" = corpus ]; then
+        make_corpus_track "$track" $((minutes * 60)) "$i"
+    else
+        make_track "$track" $((minutes * 60))
+    fi
 done
 long=$work/long-${long_minutes}min.flac
 [ -s "$long" ] || make_track "$long" $((long_minutes * 60))
