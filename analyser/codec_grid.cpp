@@ -86,10 +86,15 @@ void SumUpFrames(const std::vector<FrameCount>& frames, GridResult* result)
         return;
     result->zeroShare = atGrid / counted;
     result->referenceShare = reference / counted;
+    result->score = ShareScore(result->zeroShare, result->referenceShare, counted);
+}
+
+double ShareScore(double share, double referenceShare, double counted)
+{
     // The spread of a share measured on `counted` coefficients, kept from
     // vanishing where nearly nothing or nearly everything is zero.
-    double p = std::min(std::max(result->referenceShare, 0.01), 0.99);
-    result->score = (result->zeroShare - result->referenceShare) / std::sqrt(p * (1 - p) / counted);
+    double p = std::min(std::max(referenceShare, 0.01), 0.99);
+    return (share - referenceShare) / std::sqrt(p * (1 - p) / counted);
 }
 
 void SplitSnippets(const FrameSet& set, std::size_t searched, std::vector<const Snippet*>* search,

@@ -58,6 +58,9 @@ long CountZeros(const float* left, const float* right, std::size_t count, double
 bool FramePasses(const FrameCount& frame);
 // The result's shares, score and frame counts from the tested frames.
 void SumUpFrames(const std::vector<FrameCount>& frames, GridResult* result);
+// The excess of a share over the reference share, in standard deviations of
+// a share measured on `counted` values.
+double ShareScore(double share, double referenceShare, double counted);
 // The usable snippets, the `searched` best first, then the rest to test.
 void SplitSnippets(const FrameSet& set, std::size_t searched, std::vector<const Snippet*>* search,
                    std::vector<const Snippet*>* test);

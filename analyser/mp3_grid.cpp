@@ -1,10 +1,8 @@
-// See mp3_grid.h. The analysis is the adjoint of the decoder's synthesis: band
-// k's sample at a step is the correlation of the next 512 input samples with
-// the band's synthesis impulse response, the measured window times
-// cos((2k + 1)(n + 16) pi / 64). For a filterbank this close to orthogonal
-// that gives back the band samples the decoder started from.
+// See mp3_grid.h. The band samples come from the polyphase analysis
+// (polyphase_analysis.h); the rest is the encoder's own MDCT and butterflies.
 #include "mp3_grid.h"
 
+#include "polyphase_analysis.h"
 #include "polyphase_window.h"
 #include "transform.h"
 
@@ -13,8 +11,7 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
-const int BANDS = 32;              // polyphase bands
+const int BANDS = POLYPHASE_BANDS;
 const int TAPS = POLYPHASE_TAPS;
 const int LINES = 18;              // MDCT lines per band
 const int GRANULE = BANDS * LINES; // 576 samples
@@ -31,7 +28,7 @@ const int LOWEST_BAND = 6; // below about 4 kHz nearly every coefficient is kept
 
 struct Analyser
 {
-    std::vector<float> matrix; // [band][64]: the modulation after folding by 64
+    PolyphaseAnalyser polyphase;
     MdctPlan mdct;
     int lowBand = 0;
     int highBand = 0;
@@ -43,44 +40,8 @@ struct Analyser
 
 void PrepareAnalyser(Analyser* analyser)
 {
-    analyser->matrix.resize(BANDS * 64);
-    for (int k = 0; k < BANDS; ++k)
-        for (int i = 0; i < 64; ++i)
-            analyser->matrix[static_cast<std::size_t>(k * 64 + i)] =
-                static_cast<float>(std::cos((2 * k + 1) * (i + 16) * PI / 64));
+    PreparePolyphase(&analyser->polyphase, analyser->lowBand, analyser->highBand);
     MakeMdctPlan(SineWindow(LINES), &analyser->mdct);
-}
-
-// Band samples for FRAME_STEPS steps of 32, the first one starting at `x`.
-void RunPolyphase(Analyser* analyser, const float* samples, std::vector<float>* out)
-{
-    int bands = analyser->highBand - analyser->lowBand;
-    out->assign(static_cast<std::size_t>(bands * FRAME_STEPS), 0.0f);
-    float folded[64];
-    for (int m = 0; m < FRAME_STEPS; ++m)
-    {
-        const float* x = samples + static_cast<std::size_t>(m) * BANDS;
-        // cos((2k + 1)(n + 16) pi / 64) changes sign every 64 taps of n.
-        for (int i = 0; i < 64; ++i)
-        {
-            float sum = 0;
-            for (int j = 0; j < TAPS / 64; ++j)
-            {
-                int n = i + 64 * j;
-                float term = POLYPHASE_WINDOW[n] * x[n];
-                sum += (j & 1) ? -term : term;
-            }
-            folded[i] = sum;
-        }
-        for (int b = 0; b < bands; ++b)
-        {
-            const float* row = &analyser->matrix[static_cast<std::size_t>((analyser->lowBand + b) * 64)];
-            float sum = 0;
-            for (int i = 0; i < 64; ++i)
-                sum += row[i] * folded[i];
-            (*out)[static_cast<std::size_t>(b * FRAME_STEPS + m)] = sum;
-        }
-    }
 }
 
 // The alias-reduction butterflies the encoder applies between neighbouring
@@ -130,9 +91,9 @@ void GranuleLines(Analyser* analyser, const std::vector<float>& bandSamples, int
 void RunPhase(Analyser* analyser, const Snippet& snippet, int phase)
 {
     long long at = ((static_cast<long long>(phase) - snippet.start) % BANDS + BANDS) % BANDS;
-    RunPolyphase(analyser, snippet.left.data() + at, &analyser->bandSamples[0]);
+    RunPolyphase(analyser->polyphase, snippet.left.data() + at, FRAME_STEPS, &analyser->bandSamples[0]);
     if (analyser->stereo)
-        RunPolyphase(analyser, snippet.right.data() + at, &analyser->bandSamples[1]);
+        RunPolyphase(analyser->polyphase, snippet.right.data() + at, FRAME_STEPS, &analyser->bandSamples[1]);
 }
 
 // Near-zero lines of the frame on the track's grid `alignment`, from the

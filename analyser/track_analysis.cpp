@@ -5,6 +5,7 @@
 #include "track_analysis.h"
 
 #include "frame_set.h"
+#include "mp2_grid.h"
 #include "mp3_grid.h"
 #include "transform.h"
 #include "verdict.h"
@@ -109,19 +110,21 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     double floor = ZeroFloor(format);
     progress(20);
     analysis.mp3 = MeasureMp3Grid(set, floor);
-    progress(50);
+    progress(40);
+    analysis.mp2 = MeasureMp2Grid(set, set.lsb);
+    progress(55);
     GridFamily aacKbd = {"AAC", KbdWindow(1024, 4)};
     GridFamily aacSine = {"AAC", SineWindow(1024)};
     GridResult kbd = MeasureGrid(set, aacKbd, floor);
-    progress(65);
+    progress(70);
     GridResult sine = MeasureGrid(set, aacSine, floor);
     analysis.aac = sine.framesPassed > kbd.framesPassed ? sine : kbd;
-    progress(80);
+    progress(85);
     GridFamily vorbis = {"Vorbis", VorbisWindow(1024)};
     analysis.vorbis = MeasureGrid(set, vorbis, floor);
     progress(100);
 
-    Judgement judgement = JudgeSource(analysis.edge, analysis.mp3, analysis.aac, analysis.vorbis, format.sampleRate);
+    Judgement judgement = JudgeSource(analysis.edge, analysis.mp3, analysis.mp2, analysis.aac, analysis.vorbis, format.sampleRate);
     analysis.kind = judgement.lossy ? SOURCE_LOSSY : SOURCE_CDDA;
     analysis.probability = judgement.probability;
     analysis.family = judgement.family;
@@ -222,16 +225,17 @@ TrackAnalysis AnalyseTrack(const unsigned char* bytes, std::size_t size, const s
 
 namespace {
 
-std::string GridLine(const char* what, const GridResult& grid)
+// `share` names what is counted: near-zero coefficients, or parts on a lattice.
+std::string GridLine(const char* what, const char* share, const GridResult& grid)
 {
     char line[300];
     if (!grid.measured)
         std::snprintf(line, sizeof line, "Grid score %s: not measured (too little band or too few frames)\n", what);
     else
         std::snprintf(line, sizeof line,
-                      "Grid score %s: %.1f (near-zero share %.1f%% at alignment %d, %.1f%% elsewhere; "
+                      "Grid score %s: %.1f (%s share %.1f%% at alignment %d, %.1f%% elsewhere; "
                       "%d of %d frames pass)\n",
-                      what, grid.score, 100 * grid.zeroShare, grid.offset, 100 * grid.referenceShare, grid.framesPassed,
+                      what, grid.score, share, 100 * grid.zeroShare, grid.offset, 100 * grid.referenceShare, grid.framesPassed,
                       grid.framesTested);
     return line;
 }
@@ -271,9 +275,10 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
                       analysis.snippetsKept, analysis.snippetsUsable);
         report += line;
     }
-    report += GridLine("MP3 (hybrid filterbank, granule 576)", analysis.mp3);
-    report += GridLine("AAC (MDCT 1024, KBD and sine windows)", analysis.aac);
-    report += GridLine("Vorbis (MDCT 1024, Vorbis window)", analysis.vorbis);
+    report += GridLine("MP3 (hybrid filterbank, granule 576)", "near-zero", analysis.mp3);
+    report += GridLine("MP2 (polyphase filterbank, parts of 384)", "on-lattice", analysis.mp2);
+    report += GridLine("AAC (MDCT 1024, KBD and sine windows)", "near-zero", analysis.aac);
+    report += GridLine("Vorbis (MDCT 1024, Vorbis window)", "near-zero", analysis.vorbis);
     if (analysis.bandLimited)
     {
         std::snprintf(line, sizeof line, "Band-limited at %.0f Hz, no codec grid found\n", edge.edgeHz);
@@ -294,9 +299,9 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
 std::string FormatEvidence(const TrackAnalysis& analysis)
 {
     char line[300];
-    std::snprintf(line, sizeof line, "Evidence: MP3 %d %d AAC %d %d Vorbis %d %d wall %.4f\n", analysis.mp3.framesTested,
+    std::snprintf(line, sizeof line, "Evidence: MP3 %d %d AAC %d %d Vorbis %d %d wall %.4f MP2 %d %d\n", analysis.mp3.framesTested,
                   analysis.mp3.framesPassed, analysis.aac.framesTested, analysis.aac.framesPassed,
                   analysis.vorbis.framesTested, analysis.vorbis.framesPassed,
-                  WallEvidence(analysis.edge, analysis.sampleRate));
+                  WallEvidence(analysis.edge, analysis.sampleRate), analysis.mp2.framesTested, analysis.mp2.framesPassed);
     return line;
 }

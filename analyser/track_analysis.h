@@ -29,6 +29,7 @@ struct TrackAnalysis
     double seconds = 0;
     BandEdge edge;
     GridResult mp3;
+    GridResult mp2;
     GridResult aac;
     GridResult vorbis;
     std::string family;  // the codec family believed in

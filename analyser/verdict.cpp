@@ -59,14 +59,14 @@ double LossyProbability(double excess, double wall)
     return 1 / (1 + std::exp(-(VERDICT_SLOPE * (excess - VERDICT_EXCESS_THRESHOLD) + VERDICT_WALL_WEIGHT * wall)));
 }
 
-Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& aac, const GridResult& vorbis,
-                      int sampleRate)
+Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& mp2, const GridResult& aac,
+                      const GridResult& vorbis, int sampleRate)
 {
     struct Candidate
     {
         const char* name;
         const GridResult* grid;
-    } candidates[] = {{"MP3", &mp3}, {"AAC", &aac}, {"Vorbis", &vorbis}};
+    } candidates[] = {{"MP3", &mp3}, {"MP2", &mp2}, {"AAC", &aac}, {"Vorbis", &vorbis}};
     const Candidate* strongest = nullptr;
     double strongestExcess = 0;
     double largestExcess = 0; // of every family measured, caught or not

@@ -30,5 +30,5 @@ bool GridCaught(const GridResult& grid);
 // largest excess of its families and the wall (see verdict.cpp).
 double LossyProbability(double excess, double wall);
 
-Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& aac, const GridResult& vorbis,
-                      int sampleRate);
+Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& mp2, const GridResult& aac,
+                      const GridResult& vorbis, int sampleRate);

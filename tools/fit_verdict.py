@@ -32,8 +32,10 @@ GRID_REFERENCES = 8
 CHANCE = 1 / (GRID_REFERENCES + 1)
 FRAMES_PASSED_MIN = 8
 FALSE_ALARM_RATE = 1e-4
-FAMILIES = ("MP3", "AAC", "Vorbis")
-COLUMNS = (("mp3_tested", "mp3_passed"), ("aac_tested", "aac_passed"), ("vorbis_tested", "vorbis_passed"))
+# In verdict.cpp's order, which breaks ties.
+FAMILIES = ("MP3", "MP2", "AAC", "Vorbis")
+COLUMNS = (("mp3_tested", "mp3_passed"), ("mp2_tested", "mp2_passed"), ("aac_tested", "aac_passed"),
+           ("vorbis_tested", "vorbis_passed"))
 EULER = 0.5772156649
 RIDGE = 1e-3  # on the weighted log-likelihood, whose weights sum to 1
 

@@ -11,12 +11,12 @@ packages=(cmake make g++ googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-6
           wine64 xvfb xauth imagemagick sox lame locales ffmpeg clang python3
           fluidsynth fluid-soundfont-gm sonic-pi-samples debootstrap fonts-wqy-microhei
           libavformat-dev libavcodec-dev libswresample-dev libpng-dev libcli11-dev nlohmann-json3-dev
-          pkg-config chromium bc time)
+          pkg-config chromium bc time twolame)
 # The analyser's accuracy corpus (tools/corpus.sh) draws on these too: about
 # half a gigabyte that neither the build nor the tests need, so only with
 # --corpus.
 corpus_packages=(musescore-general-soundfont-lossless avldrums.lv2-soundfont freepats csound-soundfont
-                 opl3-soundfont timidity twolame vorbis-tools opus-tools)
+                 opl3-soundfont timidity vorbis-tools opus-tools)
 for option in "$@"; do
     [ "$option" = --corpus ] && packages+=("${corpus_packages[@]}")
 done

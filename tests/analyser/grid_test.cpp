@@ -1,5 +1,5 @@
 // The grid tests on short tracks made here. Each codec family, encoded at test
-// time by lame or ffmpeg and decoded back, is caught and named; audio that
+// time by lame, twolame or ffmpeg and decoded back, is caught and named; audio that
 // never met a codec, including the cases that look most like it (a steep
 // low-pass, sparse hits after digital silence, upsampled audio, 24-bit), is
 // never called MPEG. Skips a case whose tool is missing (tools/setup.sh
@@ -114,6 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CodecCase{"lame 128 kbps", "lame", Lame("-b 128"), "MP3"},
                     CodecCase{"lame 320 kbps", "lame", Lame("-b 320"), "MP3"},
                     CodecCase{"lame V0", "lame", Lame("-V0"), "MP3"},
+                    CodecCase{"ffmpeg MP2 256 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 256k", "mp2", "mp3"), "MP2"},
+                    CodecCase{"twolame 384 kbps", "twolame",
+                              "twolame --quiet -b 384 \"$0\" \"$1.mp2\" && " + std::string(FFMPEG) +
+                                  " -i \"$1.mp2\" -c:a pcm_s16le \"$1\" && rm -f \"$1.mp2\"",
+                              "MP2"},
                     CodecCase{"ffmpeg AAC 128 kbps", "ffmpeg", Ffmpeg("-c:a aac -b:a 128k", "adts", "aac"), "AAC"},
                     CodecCase{"ffmpeg Vorbis q4", "ffmpeg", Ffmpeg("-c:a libvorbis -q:a 4", "ogg", "ogg"), "Vorbis"}),
     LabelName());

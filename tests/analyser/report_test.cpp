@@ -131,7 +131,7 @@ struct JudgeCase
 {
     const char* label;
     BandEdge edge;
-    GridResult mp3, aac, vorbis;
+    GridResult mp3, mp2, aac, vorbis;
     bool lossy;
     const char* family;
     bool bandLimited;
@@ -145,8 +145,8 @@ class JudgeTest : public testing::TestWithParam<JudgeCase>
 TEST(JudgeWall, LowersTheLosslessProbabilityOnly)
 {
     GridResult chance = Grid(240, 27);
-    Judgement open = JudgeSource(Edge(22050, 0, 0), chance, chance, chance, 44100);
-    Judgement walled = JudgeSource(Edge(16000, 45, 0.97), chance, chance, chance, 44100);
+    Judgement open = JudgeSource(Edge(22050, 0, 0), chance, chance, chance, chance, 44100);
+    Judgement walled = JudgeSource(Edge(16000, 45, 0.97), chance, chance, chance, chance, 44100);
     EXPECT_FALSE(walled.lossy);
     EXPECT_LT(walled.probability, open.probability);
 }
@@ -154,7 +154,7 @@ TEST(JudgeWall, LowersTheLosslessProbabilityOnly)
 TEST_P(JudgeTest, JudgesAndNamesTheFamily)
 {
     const JudgeCase& c = GetParam();
-    Judgement judgement = JudgeSource(c.edge, c.mp3, c.aac, c.vorbis, 44100);
+    Judgement judgement = JudgeSource(c.edge, c.mp3, c.mp2, c.aac, c.vorbis, 44100);
     EXPECT_EQ(c.lossy, judgement.lossy);
     EXPECT_EQ(c.family, judgement.family);
     EXPECT_EQ(c.bandLimited, judgement.bandLimited);
@@ -165,15 +165,16 @@ TEST_P(JudgeTest, JudgesAndNamesTheFamily)
 INSTANTIATE_TEST_SUITE_P(
     Measures, JudgeTest,
     testing::Values(
-        // Chance alone passes about one frame in nine (codec_grid.h).
-        JudgeCase{"chance level", Edge(22050, 0, 0), Grid(240, 27), Grid(240, 30), Grid(240, 25), false, "none", false},
-        JudgeCase{"strong MP3 grid", Edge(22050, 0, 0), Grid(240, 230), Grid(240, 30), Grid(240, 20), true, "MP3", false},
-        JudgeCase{"AAC over Vorbis", Edge(20000, 25, 0.4), Grid(240, 20), Grid(240, 235), Grid(240, 150), true, "AAC", false},
-        JudgeCase{"Vorbis grid", Edge(22050, 0, 0), Grid(240, 25), Grid(240, 90), Grid(240, 238), true, "Vorbis", false},
-        JudgeCase{"too few frames to tell", Edge(22050, 0, 0), Grid(6, 6), Grid(6, 0), Grid(6, 1), false, "none", false},
-        JudgeCase{"not measured", Edge(22050, 0, 0), GridResult(), GridResult(), GridResult(), false, "none", false},
-        JudgeCase{"steady wall without a grid", Edge(16000, 45, 0.97), Grid(240, 30), Grid(240, 25), Grid(240, 26), false, "none", true},
-        JudgeCase{"roll-off near the top", Edge(21500, 30, 0.9), Grid(240, 30), Grid(240, 25), Grid(240, 26), false, "none", false}),
+        // Chance alone passes about one frame in nine (codec_grid.h); columns: MP3, MP2, AAC, Vorbis.
+        JudgeCase{"chance level", Edge(22050, 0, 0), Grid(240, 27), Grid(240, 0), Grid(240, 30), Grid(240, 25), false, "none", false},
+        JudgeCase{"strong MP3 grid", Edge(22050, 0, 0), Grid(240, 230), Grid(240, 2), Grid(240, 30), Grid(240, 20), true, "MP3", false},
+        JudgeCase{"MP2 lattice", Edge(19000, 40, 0.9), Grid(240, 30), Grid(240, 236), Grid(240, 20), Grid(240, 25), true, "MP2", false},
+        JudgeCase{"AAC over Vorbis", Edge(20000, 25, 0.4), Grid(240, 20), Grid(240, 0), Grid(240, 235), Grid(240, 150), true, "AAC", false},
+        JudgeCase{"Vorbis grid", Edge(22050, 0, 0), Grid(240, 25), Grid(240, 0), Grid(240, 90), Grid(240, 238), true, "Vorbis", false},
+        JudgeCase{"too few frames to tell", Edge(22050, 0, 0), Grid(6, 6), Grid(6, 6), Grid(6, 0), Grid(6, 1), false, "none", false},
+        JudgeCase{"not measured", Edge(22050, 0, 0), GridResult(), GridResult(), GridResult(), GridResult(), false, "none", false},
+        JudgeCase{"steady wall without a grid", Edge(16000, 45, 0.97), Grid(240, 30), Grid(240, 0), Grid(240, 25), Grid(240, 26), false, "none", true},
+        JudgeCase{"roll-off near the top", Edge(21500, 30, 0.9), Grid(240, 30), Grid(240, 0), Grid(240, 25), Grid(240, 26), false, "none", false}),
     LabelName());
 
 } // namespace

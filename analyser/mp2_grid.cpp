@@ -1,0 +1,200 @@
+// See mp2_grid.h.
+#include "mp2_grid.h"
+
+#include "polyphase_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const int BANDS = POLYPHASE_BANDS;
+const int ALIGNMENTS = MP2_PART * BANDS; // 384: a part's length in input samples
+const int TEST_PARTS = 8;                // parts per band counted in each snippet
+const int STEPS = TEST_PARTS * MP2_PART + MP2_PART - 1; // band samples for any part offset
+const int SEARCH_PARTS = 3;              // ... in the search: one frame's worth
+const std::size_t SEARCH_FRAMES = 8;
+// Every this many tested frames are counted at every reference, whatever
+// they give at the alignment: the share elsewhere that the report shows is
+// measured on those. The rest are counted at the references only while the
+// frame can still pass (it passes only with more parts on a lattice at the
+// alignment than at every reference), which spares most of the work on audio
+// that never met the codec.
+const std::size_t REFERENCE_SAMPLING = 4;
+// The lowest band counted: below about 2 kHz Layer II keeps so many levels
+// that the lattice's step drowns in the output's rounding.
+const int LOWEST_BAND = 3;
+// Tolerance of a lattice point, as a share of the step; the step must be so
+// large that the rounding noise stays well inside it.
+const double LATTICE_TOLERANCE = 0.1;
+const double NOISE_MARGIN = 4; // the tolerance in standard deviations of the rounding noise at the least
+// The largest lattice multiple tried for the part's peak: quantisers of up to
+// 127 levels; finer ones leave a step too small beside the rounding anyway.
+const int LEVEL_CAP = 64;
+// References off the codec's phase (never a multiple of 32 samples away,
+// where the same band samples would only be regrouped), in pairs either side.
+const int REFERENCE_OFFSETS[GRID_REFERENCES] = {7, -7, 11, -11, 16, -16, 24, -24};
+
+struct Analyser
+{
+    PolyphaseAnalyser polyphase;
+    double minStep = 0;
+    bool stereo = false;
+    std::vector<float> bandSamples[2]; // per channel, [band][step]
+};
+
+// Band samples of the snippet for the track's alignment `alignment`; returns
+// the step at which the first whole part starts.
+int RunAlignment(Analyser* analyser, const Snippet& snippet, int alignment)
+{
+    int first = static_cast<int>(((static_cast<long long>(alignment) - snippet.start) % ALIGNMENTS + ALIGNMENTS) % ALIGNMENTS);
+    int phase = first % BANDS;
+    RunPolyphase(analyser->polyphase, snippet.left.data() + phase, STEPS, &analyser->bandSamples[0]);
+    if (analyser->stereo)
+        RunPolyphase(analyser->polyphase, snippet.right.data() + phase, STEPS, &analyser->bandSamples[1]);
+    return first / BANDS;
+}
+
+// Parts on a lattice, `parts` per band from the band samples of
+// RunAlignment, the first part starting at step `firstStep`.
+long CountParts(const Analyser& analyser, int firstStep, int parts)
+{
+    int bands = analyser.polyphase.highBand - analyser.polyphase.lowBand;
+    long onLattice = 0;
+    for (int channel = 0; channel < (analyser.stereo ? 2 : 1); ++channel)
+        for (int b = 0; b < bands; ++b)
+        {
+            const float* band = &analyser.bandSamples[channel][static_cast<std::size_t>(b * STEPS)];
+            for (int part = 0; part < parts; ++part)
+                onLattice += OnLattice(band + firstStep + part * MP2_PART, MP2_PART, analyser.minStep) ? 1 : 0;
+        }
+    return onLattice;
+}
+
+long CountFrame(Analyser* analyser, const Snippet& snippet, int alignment)
+{
+    return CountParts(*analyser, RunAlignment(analyser, snippet, alignment), TEST_PARTS);
+}
+
+// How many different multiples of the step the part's values take (at most
+// three are told apart: that is all the test asks).
+int DistinctMultiples(const float* values, int count, double perStep)
+{
+    long seen[MP2_LATTICE_DISTINCT];
+    int distinct = 0;
+    for (int i = 0; i < count && distinct < MP2_LATTICE_DISTINCT; ++i)
+    {
+        double units = values[i] * perStep;
+        long multiple = static_cast<long>(units < 0 ? units - 0.5 : units + 0.5);
+        if (std::find(seen, seen + distinct, multiple) == seen + distinct)
+            seen[distinct++] = multiple;
+    }
+    return distinct;
+}
+
+} // namespace
+
+bool OnLattice(const float* values, int count, double minStep)
+{
+    int top = 0;
+    for (int i = 1; i < count; ++i)
+        if (std::fabs(values[i]) > std::fabs(values[top]))
+            top = i;
+    double peak = std::fabs(static_cast<double>(values[top]));
+    if (!(minStep > 0) || peak < minStep)
+        return false;
+    // The peak sits on the lattice too, at some multiple n of the step; the
+    // other values are tried in turn, in units of the step, and most n fail
+    // at the first of them. This is the engine's innermost loop: no division
+    // and no library call in it.
+    int levels = static_cast<int>(std::min<double>(LEVEL_CAP, std::floor(peak / minStep)));
+    double perPeak = 1 / peak;
+    for (int n = 1; n <= levels; ++n)
+    {
+        double perStep = n * perPeak;
+        int nonzero = 1;
+        int i = 0;
+        for (; i < count; ++i)
+        {
+            if (i == top)
+                continue;
+            double units = values[i] * perStep; // |units| <= n
+            long multiple = static_cast<long>(units < 0 ? units - 0.5 : units + 0.5);
+            if (std::fabs(units - static_cast<double>(multiple)) > LATTICE_TOLERANCE)
+                break;
+            nonzero += multiple != 0 ? 1 : 0;
+        }
+        if (i == count && nonzero >= MP2_LATTICE_NONZERO && DistinctMultiples(values, count, perStep) >= MP2_LATTICE_DISTINCT)
+            return true;
+    }
+    return false;
+}
+
+GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
+{
+    GridResult result;
+    if (set.sampleRate <= 0 || set.snippetLength < PolyphaseReach(STEPS) + BANDS)
+        return result;
+    Analyser analyser;
+    double bandHz = set.sampleRate / 2.0 / BANDS;
+    int highBand = std::min(BANDS, static_cast<int>(std::ceil(set.edgeHz / bandHz)));
+    if (highBand < LOWEST_BAND + 4)
+        return result;
+    // The output's rounding (a uniform error of one step, or float's 24-bit
+    // mantissa) passes the analysis with half its power per band.
+    double rounding = (lsb > 0 ? lsb : std::ldexp(1.0, -23)) / std::sqrt(12.0) * std::sqrt(0.5);
+    analyser.minStep = NOISE_MARGIN * rounding / LATTICE_TOLERANCE;
+    analyser.stereo = set.channels > 1;
+    std::vector<const Snippet*> search, test;
+    SplitSnippets(set, SEARCH_FRAMES, &search, &test);
+    if (search.size() < SEARCH_FRAMES || test.empty())
+        return result;
+    PreparePolyphase(&analyser.polyphase, LOWEST_BAND, highBand);
+
+    // Each phase once per snippet, then its 12 part offsets from the same band samples.
+    std::vector<long> counts(ALIGNMENTS, 0);
+    for (const Snippet* snippet : search)
+        for (int phase = 0; phase < BANDS; ++phase)
+        {
+            int firstStep = RunAlignment(&analyser, *snippet, phase);
+            for (int offset = 0; offset < MP2_PART; ++offset)
+            {
+                // Grouping from step `offset` instead of `firstStep` moves the
+                // alignment by whole steps.
+                int alignment = (phase + (offset - firstStep + MP2_PART) % MP2_PART * BANDS) % ALIGNMENTS;
+                counts[static_cast<std::size_t>(alignment)] += CountParts(analyser, offset, SEARCH_PARTS);
+            }
+        }
+    int best = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+
+    std::vector<FrameCount> frames;
+    int bands = highBand - LOWEST_BAND;
+    long perFrame = static_cast<long>(TEST_PARTS * bands * (analyser.stereo ? 2 : 1));
+    double sampledReferences = 0, sampledCounted = 0;
+    for (std::size_t index = 0; index < test.size(); ++index)
+    {
+        const Snippet& snippet = *test[index];
+        bool sampled = index % REFERENCE_SAMPLING == 0;
+        FrameCount frame;
+        frame.counted = perFrame;
+        frame.atGrid = CountFrame(&analyser, snippet, best);
+        for (int i = 0; i < GRID_REFERENCES && (sampled || FramePasses(frame)); ++i)
+            frame.reference[i] = CountFrame(&analyser, snippet, (best + REFERENCE_OFFSETS[i] + ALIGNMENTS) % ALIGNMENTS);
+        if (sampled)
+        {
+            for (long count : frame.reference)
+                sampledReferences += static_cast<double>(count) / GRID_REFERENCES;
+            sampledCounted += static_cast<double>(perFrame);
+        }
+        frames.push_back(frame);
+    }
+    result.measured = true;
+    result.offset = best;
+    SumUpFrames(frames, &result);
+    if (sampledCounted > 0)
+    {
+        result.referenceShare = sampledReferences / sampledCounted;
+        result.score = ShareScore(result.zeroShare, result.referenceShare, perFrame * static_cast<double>(frames.size()));
+    }
+    return result;
+}
