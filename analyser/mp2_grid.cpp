@@ -20,7 +20,7 @@ const std::size_t SEARCH_FRAMES = 8;
 // frame can still pass (it passes only with more parts on a lattice at the
 // alignment than at every reference), which spares most of the work on audio
 // that never met the codec.
-const std::size_t REFERENCE_SAMPLING = 4;
+const std::size_t REFERENCE_SAMPLING = 8;
 // The lowest band counted: below about 2 kHz Layer II keeps so many levels
 // that the lattice's step drowns in the output's rounding.
 const int LOWEST_BAND = 3;
