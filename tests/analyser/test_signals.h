@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <random>
 #include <vector>
@@ -98,12 +99,14 @@ inline std::vector<float> DecayingNotes(std::size_t count, double rate)
         double base = pitch(generator);
         for (int partial = 1; partial * base < 20000; ++partial)
         {
+            // 0.2 / partial * exp(-t / tau) * sin(2 pi f t), by turning a
+            // phasor one sample at a time: a library sine and exponential
+            // per sample of each partial took minutes under the emulator.
             double tau = 0.3 / std::sqrt(static_cast<double>(partial));
-            for (std::size_t i = 0; i < noteLength && start + i < count; ++i)
-            {
-                double t = static_cast<double>(i) / rate;
-                signal[start + i] += static_cast<float>(0.2 / partial * std::exp(-t / tau) * std::sin(2 * pi * base * partial * t));
-            }
+            std::complex<double> turn = std::polar(std::exp(-1 / (tau * rate)), 2 * pi * base * partial / rate);
+            std::complex<double> phasor(0.2 / partial, 0);
+            for (std::size_t i = 0; i < noteLength && start + i < count; ++i, phasor *= turn)
+                signal[start + i] += static_cast<float>(phasor.imag());
         }
     }
     return signal;
