@@ -35,7 +35,9 @@ bool CreateOutputPipe(ScopedHandle* readEnd, ScopedHandle* writeEnd)
 // the runner's inheritable handles, among them whatever the converter handed
 // the runner, only the two pipe ends go to it. Returns the creation flags:
 // started suspended, so that it is in its job before it runs (see
-// PutAnalyserInJob).
+// PutAnalyserInJob), and without a console: its output goes to the pipes
+// only, and a console of its own would cost a console host process per track
+// (under Wine a whole process start, a tenth of a second of processor time).
 template <typename StartupInfoEx>
 DWORD PrepareAnalyserStartup(StartupInfoEx* startup, HANDLE output, HANDLE error, const InheritedHandleList& inherited)
 {
@@ -45,7 +47,7 @@ DWORD PrepareAnalyserStartup(StartupInfoEx* startup, HANDLE output, HANDLE error
     startup->StartupInfo.hStdOutput = output;
     startup->StartupInfo.hStdError = error;
     startup->lpAttributeList = inherited.Get();
-    DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED;
+    DWORD flags = DETACHED_PROCESS | CREATE_SUSPENDED;
     if (startup->lpAttributeList != nullptr)
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     else
