@@ -22,6 +22,7 @@ struct Counter
     std::size_t high = 0;
     double floor = 0;
     bool stereo = false;
+    std::size_t moveStep = 0;
 };
 
 // Near-zero coefficients of the frame of `snippet` on the track's grid `alignment`.
@@ -35,6 +36,35 @@ long CountFrame(Counter* counter, const Snippet& snippet, std::size_t alignment)
     std::size_t count = counter->high - counter->low;
     return CountZeros(counter->left.data() + counter->low, counter->stereo ? counter->right.data() + counter->low : nullptr,
                       count, counter->floor);
+}
+
+// The same, at the alignment or at any move of it by the family's step,
+// whichever has most zeros.
+long CountMovedFrame(Counter* counter, const Snippet& snippet, std::size_t alignment)
+{
+    if (counter->moveStep == 0)
+        return CountFrame(counter, snippet, alignment);
+    long most = 0;
+    for (std::size_t moved = alignment % counter->moveStep; moved < counter->plan.half; moved += counter->moveStep)
+        most = std::max(most, CountFrame(counter, snippet, moved));
+    return most;
+}
+
+// How far reference `i` lies from the alignment. On a fixed grid the
+// references lie in pairs on either side of it, so that a count drifting
+// with the alignment cancels out, and at multiples of 64 samples from it, so
+// that audio made in blocks of 64 (as software synthesizers render) finds its
+// block pattern there too and gains nothing from it: only the codec's frame
+// length is special. On a moving grid every move of a reference is read as
+// well, so a reference stands for all alignments at its distance modulo the
+// step: they are spread evenly between the alignment's moves.
+std::size_t ReferenceDistance(const Counter& counter, int i)
+{
+    std::size_t hop = counter.plan.half;
+    if (counter.moveStep != 0)
+        return (2 * static_cast<std::size_t>(i) + 1) * counter.moveStep / (2 * GRID_REFERENCES);
+    std::size_t distance = std::min(hop / 2, REFERENCE_BLOCK * static_cast<std::size_t>(i / 2 + 1));
+    return i % 2 == 0 ? distance : hop - distance;
 }
 
 } // namespace
@@ -140,37 +170,30 @@ GridResult MeasureGrid(const FrameSet& set, const GridFamily& family, double abs
     SplitSnippets(set, SEARCH_FRAMES, &search, &test);
     if (search.size() < SEARCH_FRAMES || test.empty())
         return result;
+    counter.moveStep = family.moveStep < hop ? family.moveStep : 0;
+    std::size_t span = counter.moveStep != 0 ? counter.moveStep : hop;
     std::size_t best = 0;
     long bestZeros = -1;
-    for (std::size_t alignment = 0; alignment < hop; ++alignment)
+    for (std::size_t alignment = 0; alignment < span; ++alignment)
     {
         long zeros = 0;
         for (const Snippet* snippet : search)
-            zeros += CountFrame(&counter, *snippet, alignment);
+            zeros += CountMovedFrame(&counter, *snippet, alignment);
         if (zeros > bestZeros)
         {
             bestZeros = zeros;
             best = alignment;
         }
     }
-    // The references lie in pairs on either side of the alignment, so that a
-    // count drifting with the alignment cancels out; and at multiples of 64
-    // samples from it, so that audio made in blocks of 64 (as software
-    // synthesizers render) finds its block pattern there too and gains nothing
-    // from it: only the codec's frame length is special.
     std::vector<FrameCount> frames;
     long perFrame = static_cast<long>((counter.high - counter.low) * (counter.stereo ? 2 : 1));
     for (const Snippet* snippet : test)
     {
         FrameCount frame;
         frame.counted = perFrame;
-        frame.atGrid = CountFrame(&counter, *snippet, best);
-        for (int i = 0; i < GRID_REFERENCES / 2; ++i)
-        {
-            std::size_t distance = std::min(hop / 2, REFERENCE_BLOCK * static_cast<std::size_t>(i + 1));
-            frame.reference[2 * i] = CountFrame(&counter, *snippet, (best + distance) % hop);
-            frame.reference[2 * i + 1] = CountFrame(&counter, *snippet, (best + hop - distance) % hop);
-        }
+        frame.atGrid = CountMovedFrame(&counter, *snippet, best);
+        for (int i = 0; i < GRID_REFERENCES; ++i)
+            frame.reference[i] = CountMovedFrame(&counter, *snippet, (best + ReferenceDistance(counter, i)) % hop);
         frames.push_back(frame);
     }
     result.measured = true;

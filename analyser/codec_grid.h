@@ -17,7 +17,9 @@
 // passing frames is judged against that chance (see verdict.cpp). Stereo frames are counted as left and right
 // and as mid and side (the codecs' transforms are linear, so either pair is
 // what the encoder quantised), whichever of the two pairs has more zeros, at
-// every alignment alike. Window-free.
+// every alignment alike. A family whose grid moves (see GridFamily) is read
+// at every move of the alignment and of each reference alike, so that the
+// chance stays the same. Window-free.
 #pragma once
 
 #include "frame_set.h"
@@ -29,12 +31,18 @@ struct GridFamily
 {
     std::string name;          // for the report: "MP3", "AAC", ...
     std::vector<float> window; // 2N values; the hop (frame length) is N
+    // 0: the frames lie on one grid for the whole track. Otherwise the grid
+    // may move by any multiple of this many samples from one stretch of the
+    // track to the next (Vorbis: each short block between long ones moves the
+    // long blocks by a short block's hop), so each frame is read at the
+    // alignment and at every move of it and counts where it has most zeros.
+    std::size_t moveStep = 0;
 };
 
 struct GridResult
 {
     bool measured = false;
-    int offset = 0;            // the alignment found: track sample index modulo N
+    int offset = 0;            // the alignment found: track sample index modulo N (or the move step)
     double zeroShare = 0;      // near-zero share there, over the tested frames
     double referenceShare = 0; // near-zero share at the reference alignments
     double score = 0;          // excess of the pooled share, in its standard deviations

@@ -120,7 +120,9 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     GridResult sine = MeasureGrid(set, aacSine, floor);
     analysis.aac = sine.framesPassed > kbd.framesPassed ? sine : kbd;
     progress(85);
-    GridFamily vorbis = {"Vorbis", VorbisWindow(1024)};
+    // libvorbis codes 44.1 and 48 kHz in blocks of 2048 and 256 samples: a
+    // run of k short blocks moves the long blocks' grid by 128 k samples.
+    GridFamily vorbis = {"Vorbis", VorbisWindow(1024), 128};
     analysis.vorbis = MeasureGrid(set, vorbis, floor);
     progress(100);
 

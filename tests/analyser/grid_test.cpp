@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,17 @@ const std::string& OriginalTrack()
 {
     static const std::string track = StereoWav16(MusicLike(6 * RATE, RATE), RATE);
     return track;
+}
+
+// Music with drum hits on it: each hit's onset makes an encoder switch to
+// short blocks, and Vorbis's long blocks after them lie on a moved grid.
+std::string MusicWithHits()
+{
+    std::vector<float> music = MusicLike(8 * RATE, RATE);
+    std::vector<float> hits = SparseHits(8 * RATE, RATE);
+    for (std::size_t i = 0; i < music.size(); ++i)
+        music[i] = 0.6f * music[i] + hits[i];
+    return StereoWav16(music, RATE);
 }
 
 TrackAnalysis Analyse(const std::string& bytes)
@@ -196,8 +208,26 @@ INSTANTIATE_TEST_SUITE_P(Genuine, GenuineTest,
                                          GenuineCase{"upsampled to 96 kHz", Upsampled, "sox"},
                                          GenuineCase{"24-bit", TwentyFourBit, ""},
                                          GenuineCase{"a minute of one steady tone", SteadyTone, ""},
-                                         GenuineCase{"plucked notes decaying", Decaying, ""}),
+                                         GenuineCase{"plucked notes decaying", Decaying, ""},
+                                         GenuineCase{"music with drum hits", MusicWithHits, ""}),
                          LabelName());
+
+// Vorbis moves its long blocks' grid at each run of short blocks, so on a
+// track with onsets its frames lie on several grids. Read at every move, a
+// codec's frames pass nearly all; on the one grid found first, about half of
+// these did.
+TEST(GridMoves, VorbisFramesAfterShortBlocksPass)
+{
+    if (!HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed (tools/setup.sh installs it)";
+    TrackAnalysis analysis =
+        Analyse(Through("vorbis_hits", Ffmpeg("-c:a libvorbis -q:a 4", "ogg", "ogg"), MusicWithHits()));
+    ASSERT_TRUE(analysis.problem.empty()) << analysis.problem;
+    std::string report = FormatReport("hits.wav", analysis);
+    EXPECT_EQ(SOURCE_LOSSY, analysis.kind) << report;
+    EXPECT_EQ("Vorbis", analysis.family) << report;
+    EXPECT_GE(analysis.vorbis.framesPassed, analysis.vorbis.framesTested * 9 / 10) << report;
+}
 
 // A steep band edge alone is reported, never taken for a codec.
 TEST(GridBandEdge, LowPassIsReportedNotJudged)
