@@ -76,6 +76,13 @@ long CountFrame(Analyser* analyser, const Snippet& snippet, int alignment)
     return CountParts(*analyser, RunAlignment(analyser, snippet, alignment), TEST_PARTS);
 }
 
+// The integer nearest to `units` (|units| stays within the lattice's few
+// levels), without a library call: this runs in the engine's innermost loop.
+long NearestMultiple(double units)
+{
+    return static_cast<long>(units < 0 ? units - 0.5 : units + 0.5);
+}
+
 // How many different multiples of the step the part's values take (at most
 // three are told apart: that is all the test asks).
 int DistinctMultiples(const float* values, int count, double perStep)
@@ -85,7 +92,7 @@ int DistinctMultiples(const float* values, int count, double perStep)
     for (int i = 0; i < count && distinct < MP2_LATTICE_DISTINCT; ++i)
     {
         double units = values[i] * perStep;
-        long multiple = static_cast<long>(units < 0 ? units - 0.5 : units + 0.5);
+        long multiple = NearestMultiple(units);
         if (std::find(seen, seen + distinct, multiple) == seen + distinct)
             seen[distinct++] = multiple;
     }
@@ -119,7 +126,7 @@ bool OnLattice(const float* values, int count, double minStep)
             if (i == top)
                 continue;
             double units = values[i] * perStep; // |units| <= n
-            long multiple = static_cast<long>(units < 0 ? units - 0.5 : units + 0.5);
+            long multiple = NearestMultiple(units);
             if (std::fabs(units - static_cast<double>(multiple)) > LATTICE_TOLERANCE)
                 break;
             nonzero += multiple != 0 ? 1 : 0;
