@@ -4,6 +4,7 @@
 #include "transform.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -39,13 +40,14 @@ long CountFrame(Counter* counter, const Snippet& snippet, std::size_t alignment)
 }
 
 // The same, at the alignment or at any move of it by the family's step,
-// whichever has most zeros.
-long CountMovedFrame(Counter* counter, const Snippet& snippet, std::size_t alignment)
+// whichever has most zeros; it may stop once the most reaches `enough`.
+long CountMovedFrame(Counter* counter, const Snippet& snippet, std::size_t alignment, long enough = LONG_MAX)
 {
     if (counter->moveStep == 0)
         return CountFrame(counter, snippet, alignment);
     long most = 0;
-    for (std::size_t moved = alignment % counter->moveStep; moved < counter->plan.half; moved += counter->moveStep)
+    for (std::size_t moved = alignment % counter->moveStep; moved < counter->plan.half && most < enough;
+         moved += counter->moveStep)
         most = std::max(most, CountFrame(counter, snippet, moved));
     return most;
 }
@@ -65,6 +67,16 @@ std::size_t ReferenceDistance(const Counter& counter, int i)
         return (2 * static_cast<std::size_t>(i) + 1) * counter.moveStep / (2 * GRID_REFERENCES);
     std::size_t distance = std::min(hop / 2, REFERENCE_BLOCK * static_cast<std::size_t>(i / 2 + 1));
     return i % 2 == 0 ? distance : hop - distance;
+}
+
+// The excess of a share over the reference share, in standard deviations of
+// a share measured on `counted` values.
+double ShareScore(double share, double referenceShare, double counted)
+{
+    // The spread of a share measured on `counted` coefficients, kept from
+    // vanishing where nearly nothing or nearly everything is zero.
+    double p = std::min(std::max(referenceShare, 0.01), 0.99);
+    return (share - referenceShare) / std::sqrt(p * (1 - p) / counted);
 }
 
 } // namespace
@@ -99,33 +111,35 @@ bool FramePasses(const FrameCount& frame)
     return true;
 }
 
-void SumUpFrames(const std::vector<FrameCount>& frames, GridResult* result)
+bool CountsEveryReference(std::size_t testedIndex)
 {
-    double atGrid = 0, reference = 0, counted = 0;
+    return testedIndex % REFERENCE_SAMPLING == 0;
+}
+
+void SumUpFrames(const std::vector<FrameCount>& frames, std::size_t sampling, GridResult* result)
+{
+    double atGrid = 0, counted = 0, reference = 0, referenceCounted = 0;
     result->framesTested = static_cast<int>(frames.size());
     result->framesPassed = 0;
-    for (const FrameCount& frame : frames)
+    for (std::size_t index = 0; index < frames.size(); ++index)
     {
+        const FrameCount& frame = frames[index];
         atGrid += static_cast<double>(frame.atGrid);
-        for (long count : frame.reference)
-            reference += static_cast<double>(count) / GRID_REFERENCES;
         counted += static_cast<double>(frame.counted);
         result->framesPassed += FramePasses(frame) ? 1 : 0;
+        if (index % sampling != 0)
+            continue;
+        for (long count : frame.reference)
+            reference += static_cast<double>(count) / GRID_REFERENCES;
+        referenceCounted += static_cast<double>(frame.counted);
     }
     if (counted <= 0)
         return;
     result->zeroShare = atGrid / counted;
-    result->referenceShare = reference / counted;
+    result->referenceShare = reference / referenceCounted;
     result->score = ShareScore(result->zeroShare, result->referenceShare, counted);
 }
 
-double ShareScore(double share, double referenceShare, double counted)
-{
-    // The spread of a share measured on `counted` coefficients, kept from
-    // vanishing where nearly nothing or nearly everything is zero.
-    double p = std::min(std::max(referenceShare, 0.01), 0.99);
-    return (share - referenceShare) / std::sqrt(p * (1 - p) / counted);
-}
 
 void SplitSnippets(const FrameSet& set, std::size_t searched, std::vector<const Snippet*>* search,
                    std::vector<const Snippet*>* test)
@@ -187,17 +201,20 @@ GridResult MeasureGrid(const FrameSet& set, const GridFamily& family, double abs
     }
     std::vector<FrameCount> frames;
     long perFrame = static_cast<long>((counter.high - counter.low) * (counter.stereo ? 2 : 1));
-    for (const Snippet* snippet : test)
+    for (std::size_t index = 0; index < test.size(); ++index)
     {
+        const Snippet& snippet = *test[index];
+        bool every = CountsEveryReference(index);
         FrameCount frame;
         frame.counted = perFrame;
-        frame.atGrid = CountMovedFrame(&counter, *snippet, best);
-        for (int i = 0; i < GRID_REFERENCES; ++i)
-            frame.reference[i] = CountMovedFrame(&counter, *snippet, (best + ReferenceDistance(counter, i)) % hop);
+        frame.atGrid = CountMovedFrame(&counter, snippet, best);
+        for (int i = 0; i < GRID_REFERENCES && (every || FramePasses(frame)); ++i)
+            frame.reference[i] = CountMovedFrame(&counter, snippet, (best + ReferenceDistance(counter, i)) % hop,
+                                                 every ? LONG_MAX : frame.atGrid);
         frames.push_back(frame);
     }
     result.measured = true;
     result.offset = static_cast<int>(best);
-    SumUpFrames(frames, &result);
+    SumUpFrames(frames, REFERENCE_SAMPLING, &result);
     return result;
 }

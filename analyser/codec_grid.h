@@ -64,11 +64,16 @@ struct FrameCount
 // and right or as mid and side, whichever has more. `right` null: mono.
 long CountZeros(const float* left, const float* right, std::size_t count, double floor);
 bool FramePasses(const FrameCount& frame);
-// The result's shares, score and frame counts from the tested frames.
-void SumUpFrames(const std::vector<FrameCount>& frames, GridResult* result);
-// The excess of a share over the reference share, in standard deviations of
-// a share measured on `counted` values.
-double ShareScore(double share, double referenceShare, double counted);
+// A test may count every REFERENCE_SAMPLING-th tested frame (the first, the
+// ninth, ...) at every reference, whatever it gives at the alignment, and the
+// rest at the references only while the frame can still pass: which frames
+// pass is the same, and most of the work on audio that never met the codec
+// is spared. The share elsewhere is then measured on the fully counted ones.
+const std::size_t REFERENCE_SAMPLING = 8;
+bool CountsEveryReference(std::size_t testedIndex);
+// The result's shares, score and frame counts from the tested frames; the
+// share elsewhere from every `sampling`-th frame (1: from all of them).
+void SumUpFrames(const std::vector<FrameCount>& frames, std::size_t sampling, GridResult* result);
 // The usable snippets, the `searched` best first, then the rest to test.
 void SplitSnippets(const FrameSet& set, std::size_t searched, std::vector<const Snippet*>* search,
                    std::vector<const Snippet*>* test);

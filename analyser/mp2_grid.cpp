@@ -14,13 +14,6 @@ const int TEST_PARTS = 8;                // parts per band counted in each snipp
 const int STEPS = TEST_PARTS * MP2_PART + MP2_PART - 1; // band samples for any part offset
 const int SEARCH_PARTS = 3;              // ... in the search: one frame's worth
 const std::size_t SEARCH_FRAMES = 8;
-// Every this many tested frames are counted at every reference, whatever
-// they give at the alignment: the share elsewhere that the report shows is
-// measured on those. The rest are counted at the references only while the
-// frame can still pass (it passes only with more parts on a lattice at the
-// alignment than at every reference), which spares most of the work on audio
-// that never met the codec.
-const std::size_t REFERENCE_SAMPLING = 8;
 // The lowest band counted: below about 2 kHz Layer II keeps so many levels
 // that the lattice's step drowns in the output's rounding.
 const int LOWEST_BAND = 3;
@@ -177,31 +170,19 @@ GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
     std::vector<FrameCount> frames;
     int bands = highBand - LOWEST_BAND;
     long perFrame = static_cast<long>(TEST_PARTS * bands * (analyser.stereo ? 2 : 1));
-    double sampledReferences = 0, sampledCounted = 0;
     for (std::size_t index = 0; index < test.size(); ++index)
     {
         const Snippet& snippet = *test[index];
-        bool sampled = index % REFERENCE_SAMPLING == 0;
+        bool every = CountsEveryReference(index);
         FrameCount frame;
         frame.counted = perFrame;
         frame.atGrid = CountFrame(&analyser, snippet, best);
-        for (int i = 0; i < GRID_REFERENCES && (sampled || FramePasses(frame)); ++i)
+        for (int i = 0; i < GRID_REFERENCES && (every || FramePasses(frame)); ++i)
             frame.reference[i] = CountFrame(&analyser, snippet, (best + REFERENCE_OFFSETS[i] + ALIGNMENTS) % ALIGNMENTS);
-        if (sampled)
-        {
-            for (long count : frame.reference)
-                sampledReferences += static_cast<double>(count) / GRID_REFERENCES;
-            sampledCounted += static_cast<double>(perFrame);
-        }
         frames.push_back(frame);
     }
     result.measured = true;
     result.offset = best;
-    SumUpFrames(frames, &result);
-    if (sampledCounted > 0)
-    {
-        result.referenceShare = sampledReferences / sampledCounted;
-        result.score = ShareScore(result.zeroShare, result.referenceShare, perFrame * static_cast<double>(frames.size()));
-    }
+    SumUpFrames(frames, REFERENCE_SAMPLING, &result);
     return result;
 }

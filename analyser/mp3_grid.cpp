@@ -162,6 +162,6 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
     }
     result.measured = true;
     result.offset = best;
-    SumUpFrames(frames, &result);
+    SumUpFrames(frames, 1, &result);
     return result;
 }
