@@ -62,11 +62,14 @@ double LossyProbability(double excess, double wall)
 Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& mp2, const GridResult& aac,
                       const GridResult& vorbis, int sampleRate)
 {
+    // `transform`: families that count the same coefficients of the same
+    // transform (AAC and Vorbis: an MDCT of 1024) share a number.
     struct Candidate
     {
         const char* name;
         const GridResult* grid;
-    } candidates[] = {{"MP3", &mp3}, {"MP2", &mp2}, {"AAC", &aac}, {"Vorbis", &vorbis}};
+        int transform;
+    } candidates[] = {{"MP3", &mp3, 0}, {"MP2", &mp2, 1}, {"AAC", &aac, 2}, {"Vorbis", &vorbis, 2}};
     const Candidate* strongest = nullptr;
     double strongestExcess = 0;
     double largestExcess = 0; // of every family measured, caught or not
@@ -74,7 +77,18 @@ Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridRes
     {
         double excess = PassedExcess(*candidate.grid);
         largestExcess = std::max(largestExcess, excess);
-        if (GridCaught(*candidate.grid) && (strongest == nullptr || excess > strongestExcess))
+        if (!GridCaught(*candidate.grid))
+            continue;
+        // Where both families of one transform are found (steady audio, where
+        // Vorbis keeps to one grid and either window finds its zeros, passes
+        // nearly every frame in both), the codec's own window is the one that
+        // gives its zeros back whole, the other's only in part: their grid
+        // scores, on the same coefficients, tell them apart.
+        bool byScore = strongest != nullptr && candidate.transform == strongest->transform &&
+                       candidate.grid->score != strongest->grid->score;
+        bool stronger = strongest == nullptr ||
+                        (byScore ? candidate.grid->score > strongest->grid->score : excess > strongestExcess);
+        if (stronger)
         {
             strongest = &candidate;
             strongestExcess = excess;

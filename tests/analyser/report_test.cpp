@@ -108,12 +108,13 @@ TEST(ReportMeasures, MeasureLinesNeverHoldTheVerdictsWords)
     }
 }
 
-GridResult Grid(int tested, int passed)
+GridResult Grid(int tested, int passed, double score = 0)
 {
     GridResult grid;
     grid.measured = true;
     grid.framesTested = tested;
     grid.framesPassed = passed;
+    grid.score = score;
     return grid;
 }
 
@@ -169,7 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
         JudgeCase{"chance level", Edge(22050, 0, 0), Grid(240, 27), Grid(240, 0), Grid(240, 30), Grid(240, 25), false, "none", false},
         JudgeCase{"strong MP3 grid", Edge(22050, 0, 0), Grid(240, 230), Grid(240, 2), Grid(240, 30), Grid(240, 20), true, "MP3", false},
         JudgeCase{"MP2 lattice", Edge(19000, 40, 0.9), Grid(240, 30), Grid(240, 236), Grid(240, 20), Grid(240, 25), true, "MP2", false},
-        JudgeCase{"AAC over Vorbis", Edge(20000, 25, 0.4), Grid(240, 20), Grid(240, 0), Grid(240, 235), Grid(240, 150), true, "AAC", false},
+        JudgeCase{"AAC over Vorbis", Edge(20000, 25, 0.4), Grid(240, 20), Grid(240, 0), Grid(240, 235, 410), Grid(240, 150, 217), true, "AAC", false},
+        // Both MDCT families pass every frame: the higher grid score names it, whichever comes first.
+        JudgeCase{"Vorbis and AAC alike, Vorbis zeros whole", Edge(22050, 0, 0), Grid(240, 25), Grid(240, 0), Grid(240, 240, 202), Grid(240, 240, 1369), true, "Vorbis", false},
+        JudgeCase{"AAC and Vorbis alike, AAC zeros whole", Edge(22050, 0, 0), Grid(240, 25), Grid(240, 0), Grid(240, 240, 1094), Grid(240, 240, 287), true, "AAC", false},
+        // Families of different transforms: the passing frames decide, not the scores.
+        JudgeCase{"MP3 over AAC with a higher AAC score", Edge(22050, 0, 0), Grid(240, 238, 50), Grid(240, 0), Grid(240, 120, 400), Grid(240, 30), true, "MP3", false},
         JudgeCase{"Vorbis grid", Edge(22050, 0, 0), Grid(240, 25), Grid(240, 0), Grid(240, 90), Grid(240, 238), true, "Vorbis", false},
         JudgeCase{"too few frames to tell", Edge(22050, 0, 0), Grid(6, 6), Grid(6, 6), Grid(6, 0), Grid(6, 1), false, "none", false},
         JudgeCase{"not measured", Edge(22050, 0, 0), GridResult(), GridResult(), GridResult(), GridResult(), false, "none", false},
