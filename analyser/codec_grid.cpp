@@ -59,7 +59,10 @@ long CountMovedFrame(Counter* counter, const Snippet& snippet, std::size_t align
 // block pattern there too and gains nothing from it: only the codec's frame
 // length is special. On a moving grid every move of a reference is read as
 // well, so a reference stands for all alignments at its distance modulo the
-// step: they are spread evenly between the alignment's moves.
+// step: they are spread evenly between the alignment's moves. (Audio made in
+// blocks of 64 then finds its block pattern only at the alignment's moves,
+// if at all: on synthesizer renderings of five soundfonts genuine frames
+// passed at chance all the same.)
 std::size_t ReferenceDistance(const Counter& counter, int i)
 {
     std::size_t hop = counter.plan.half;
@@ -139,7 +142,6 @@ void SumUpFrames(const std::vector<FrameCount>& frames, std::size_t sampling, Gr
     result->referenceShare = reference / referenceCounted;
     result->score = ShareScore(result->zeroShare, result->referenceShare, counted);
 }
-
 
 void SplitSnippets(const FrameSet& set, std::size_t searched, std::vector<const Snippet*>* search,
                    std::vector<const Snippet*>* test)

@@ -34,6 +34,7 @@ FRAMES_PASSED_MIN = 8
 FALSE_ALARM_RATE = 1e-4
 # In verdict.cpp's order, which breaks ties.
 FAMILIES = ("MP3", "MP2", "AAC", "Vorbis")
+TRANSFORM = {"MP3": 0, "MP2": 1, "AAC": 2, "Vorbis": 2}  # families counting one transform's coefficients
 COLUMNS = (("mp3_tested", "mp3_passed"), ("mp2_tested", "mp2_passed"), ("aac_tested", "aac_passed"),
            ("vorbis_tested", "vorbis_passed"))
 EULER = 0.5772156649
@@ -159,13 +160,25 @@ def judge(row, constants):
     caught = [(x, name) for (tested, passed, x), name in zip(families, FAMILIES)
               if x is not None and passed >= FRAMES_PASSED_MIN and x >= threshold]
     if caught:
-        best = max(caught, key=lambda c: c[0])  # the first family wins a tie, as in verdict.cpp
-        for x, name in caught:
-            if x == best[0]:
-                best = (x, name)
-                break
-        return "MPEG", str(min(99, max(50, round_half_away(100 * p)))), best[1]
+        return "MPEG", str(min(99, max(50, round_half_away(100 * p)))), strongest(caught, row["family"])
     return "CDDA", str(min(99, max(50, round_half_away(100 * (1 - p))))), "none"
+
+
+def strongest(caught, engine_family):
+    """The family named among those caught, as verdict.cpp names it: the largest
+    excess, the first on a tie; but between families of one transform (AAC and
+    Vorbis) the higher grid score. Scores are not in the evidence columns, so
+    between those two the engine's own choice stands where it named one of
+    them (it had both caught, or only that one), else the excess decides."""
+    best = None
+    for x, name in caught:
+        if best is None:
+            best = (x, name)
+        elif TRANSFORM[name] == TRANSFORM[best[1]] and engine_family in (name, best[1]):
+            best = (x, engine_family) if engine_family == name else best
+        elif x > best[0]:
+            best = (x, name)
+    return best[1]
 
 
 def round_half_away(value):
