@@ -25,9 +25,9 @@
 namespace {
 
 const int FRAMES_PASSED_MIN = 8;                // fewer passing frames are never a verdict
-const double VERDICT_EXCESS_THRESHOLD = 6.062;  // fitted, see above
-const double VERDICT_SLOPE = 0.213;             // fitted, see above
-const double VERDICT_WALL_WEIGHT = 1.419;       // fitted, see above
+const double VERDICT_EXCESS_THRESHOLD = 6.796;  // fitted, see above
+const double VERDICT_SLOPE = 0.342;             // fitted, see above
+const double VERDICT_WALL_WEIGHT = 0.349;       // fitted, see above
 const double WALL_DROP_DB = 20;        // a fall this deep at the edge is a wall
 const double WALL_CLEAR_HZ = 2000;     // ... if it is this far below the top of the band
 const double WALL_STEADY_MIN = 0.5;    // ... and steady in this share of the loud frames
