@@ -4,7 +4,8 @@
 #
 # Uses: WINE_PREFIX_DIR (the prefix), TRELLVANE_DISPLAY=own to force Xvfb.
 
-WINE_LOADER=/usr/lib/wine/wine64
+# The loader through tools/wine64: the address layout fixed (see there).
+WINE_LOADER="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine64"
 WINE_SERVER=/usr/lib/wine/wineserver
 export WINEPREFIX="${WINE_PREFIX_DIR:?}"
 export WINEDEBUG=-all
