@@ -158,13 +158,16 @@ start_wine32_session() { # PREFIX
 }
 
 # The emulated programs take the most time, and each emulated session keeps
-# a core busy. On this two-core machine they start only once the other
-# suites have ended: run beside them, the emulated programs were starved so
-# far that the runner's eleven-second wait for a monitor it starts ran out
-# (a third of the emulated tests failed so). Their tests can be dealt out by
-# number to shards, each with a session of its own
-# (TRELLVANE_EMULATED_SHARDS=N), for a machine with the cores for it.
-EMULATED_SHARDS=${TRELLVANE_EMULATED_SHARDS:-1}
+# a core busy while it starts programs. On this two-core machine they start
+# only once the other suites have ended: run beside them, the emulated
+# programs were starved so far that the runner's eleven-second wait for a
+# monitor it starts ran out (a third of the emulated tests failed so). Once
+# alone, one session's tests, which share its monitor window and so run one
+# at a time, kept the two cores less than half busy after its engine tests
+# had ended (vmstat: 55-95 % idle): they mostly wait. So the tests are dealt
+# out by number to two shards, each with a session of its own
+# (TRELLVANE_EMULATED_SHARDS=N for another number).
+EMULATED_SHARDS=${TRELLVANE_EMULATED_SHARDS:-2}
 # The suites the emulated ones wait for, by their logs' result files.
 waited_suites=()
 wait_for_waited_suites() {
