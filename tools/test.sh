@@ -159,9 +159,11 @@ start_wine32_session() { # PREFIX
 
 # The emulated programs take the most time, and each emulated session keeps
 # a core busy while it starts programs. On this two-core machine they start
-# only once the other suites have ended: run beside them, the emulated
-# programs were starved so far that the runner's eleven-second wait for a
-# monitor it starts ran out (a third of the emulated tests failed so). Once
+# only once the suites that keep both cores busy have ended: run beside them,
+# the emulated programs were starved so far that the runner's eleven-second
+# wait for a monitor it starts ran out (a third of the emulated tests failed
+# so). The x86_64 suite is not waited for: its last few minutes, its session
+# tests one at a time, left the cores 70-98 % idle. Once
 # alone, one session's tests, which share its monitor window and so run one
 # at a time, kept the two cores less than half busy after its engine tests
 # had ended (vmstat: 55-95 % idle): they mostly wait. So the tests are dealt
@@ -187,7 +189,7 @@ prepare_i686() {
 emulated_suite() { # SHARD
     local waited=$SECONDS
     wait_for_waited_suites
-    echo "Started after the other suites, $((SECONDS - waited)) s after them (this suite's time includes that wait)"
+    echo "Started after the busiest suites, $((SECONDS - waited)) s after them (this suite's time includes that wait)"
     start_wine32_session "$(emulated_prefix "$1")" &&
         ctest_suite win32 "win32-$1" -I "$1,,$EMULATED_SHARDS"
 }
@@ -218,7 +220,8 @@ run_suite "Windows tests, x86_64" x86_64_suite
 run_suite "Runner tests, x86_64, code page 932" code_page_932_suite
 run_suite "Demo" demo_suite
 run_suite "Library checker, native" ctest_suite native native
-waited_suites=("${suite_logs[@]}")
+# All but the x86_64 suite (the second started).
+waited_suites=("${suite_logs[0]}" "${suite_logs[@]:2}")
 for shard in $(seq "$EMULATED_SHARDS"); do
     run_suite "Windows tests, i686 (emulated), shard $shard of $EMULATED_SHARDS" emulated_suite "$shard"
 done
