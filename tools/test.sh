@@ -178,6 +178,12 @@ wait_for_waited_suites() {
         while [ ! -f "$log.result" ]; do sleep 2; done
     done
 }
+# The small volume's mount and unmount stay out of the shards' numbering:
+# dealt out by number they landed in different shards, so one shard mounted
+# it and never unmounted it. Left out, CTest adds both to the shard whose test
+# needs them, around that test (the emulated Wine does not see the mount, so
+# that test skips there, as it always has).
+SMALL_VOLUME_TESTS='^small_volume_(mount|unmount)$'
 emulated_prefix() { # SHARD
     if [ "$1" -eq 1 ]; then echo "$root/build/wineprefix32"; else echo "$root/build/wineprefix32-$1"; fi
 }
@@ -191,7 +197,7 @@ emulated_suite() { # SHARD
     wait_for_waited_suites
     echo "Started after the busiest suites, $((SECONDS - waited)) s after them (this suite's time includes that wait)"
     start_wine32_session "$(emulated_prefix "$1")" &&
-        ctest_suite win32 "win32-$1" -I "$1,,$EMULATED_SHARDS"
+        ctest_suite win32 "win32-$1" -I "$1,,$EMULATED_SHARDS" -E "$SMALL_VOLUME_TESTS"
 }
 
 run_suite "Logic tests, native (sanitizers)" ctest_suite host host
