@@ -11,7 +11,11 @@ root=$PWD
 demo="$root/build/demo"
 jobs=$(nproc)
 
-cmake --preset win64 >/dev/null
+# Configured once only: configuring again rewrites the tree's test lists
+# while the test suites beside the demo (tools/test.sh) read them; the x86_64
+# suite once failed so before any test ran (CMake: maximum recursion depth in
+# one of those lists).
+[ -f "$root/build/win64/CMakeCache.txt" ] || cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j"$jobs" --target TrellvaneP TrellvaneG TrellvaneA StandInConverter \
     DemoDriver DesktopWarmUp >/dev/null
 
