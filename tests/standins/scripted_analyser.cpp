@@ -23,6 +23,9 @@
 //                     of this process is the named event NAME, ": no" when
 //                     it is not, ": unknown" when that cannot be told
 //   sleep MS          pause
+//   await MS FILE     pause until FILE exists, at most MS milliseconds: a
+//                     test holds a track open until it has seen what it
+//                     waits for, whatever the machine's speed
 //   cpu MS            compute until this process has used MS of processor
 //                     time, as a real analysis does
 //   close err|out     close that stream
@@ -198,6 +201,18 @@ void Compute(ULONGLONG milliseconds)
     }
 }
 
+void AwaitFile(const std::string& rest)
+{
+    std::size_t split = rest.find(' ');
+    if (split == std::string::npos)
+        return;
+    DWORD limit = static_cast<DWORD>(std::atol(rest.substr(0, split).c_str()));
+    std::string file = rest.substr(split + 1);
+    DWORD start = GetTickCount();
+    while (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < limit)
+        Sleep(50);
+}
+
 void CloseStream(HANDLE* stream)
 {
     if (*stream != nullptr)
@@ -297,6 +312,8 @@ bool RunDirective(const std::string& line, const std::string& source, int* exitC
         Write(g_output, "Holds " + rest.substr(0, rest.find(' ')) + ": " + HoldsEvent(rest) + "\r\n");
     else if (verb == "sleep")
         Sleep(static_cast<DWORD>(std::atol(rest.c_str())));
+    else if (verb == "await")
+        AwaitFile(rest);
     else if (verb == "cpu")
         Compute(static_cast<ULONGLONG>(std::atol(rest.c_str())));
     else if (verb == "close")

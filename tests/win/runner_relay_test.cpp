@@ -350,13 +350,23 @@ TEST_F(RunnerTest, RunnerThatWaitsTooLongForTheLinkOnlyWritesItsReport)
 }
 
 // An album of one long track and three short ones, converted on two
-// threads: the long one's pauses make it take about twelve seconds.
+// threads. The long one is held open, after its first report line, until
+// the test has seen the short ones' verdicts (or given up on them): timed
+// pauses alone proved nothing on a loaded machine, where the short tracks'
+// process starts can outlast any pause.
 const OverlapCase ALBUM_CASES[] = {
-    {"long", 3000, "This track looks like CDDA with probability 97%", "VERDICT 1 97"},
+    {"long", 100, "This track looks like CDDA with probability 97%", "VERDICT 1 97"},
     {"short1", 100, "This track looks like MPEG with probability 80%", "VERDICT 2 80"},
     {"short2", 100, "Could not qualify the source of this track.", "VERDICT 3 0"},
     {"short3", 100, "no verdict here", "VERDICT 4 0"},
 };
+
+std::string HeldOpenScript(const OverlapCase& c, const std::string& gate)
+{
+    std::string script = OverlapScript(c);
+    std::string begins = std::string("out ") + c.name + " begins\\r\\n\n";
+    return script.insert(script.find(begins) + begins.size(), "await 120000 " + gate + "\n");
+}
 
 bool HasVerdictsOfShortTracks(const Lines& messages)
 {
@@ -369,28 +379,30 @@ bool HasVerdictsOfShortTracks(const Lines& messages)
 TEST_F(RunnerTest, ShortTracksReachTheMonitorWhileALongOneStillRuns)
 {
     PrepareTrack("", WITH_RECORDING_MONITOR | WITH_ANALYSER | WITH_CONVERTER);
+    std::string gate = JoinPath(folder_, "long.gate");
     std::string arguments = Quoted(JoinPath(folder_, "TrellvaneP.exe")) + " --threads 2";
     for (const OverlapCase& c : ALBUM_CASES)
     {
         std::string track = JoinPath(folder_, std::string(c.name) + ".txt");
-        WriteBytes(track, OverlapScript(c));
+        WriteBytes(track, &c == &ALBUM_CASES[0] ? HeldOpenScript(c, gate) : OverlapScript(c));
         arguments += " " + Quoted(track) + " " + Quoted(JoinPath(folder_, std::string(c.name) + ".out"));
     }
     DWORD start = GetTickCount();
     HANDLE converter = StartProgram(folder_, "StandInConverter.exe", arguments);
-    // Watch the record until the short tracks' verdicts are all there, and
-    // see whether the long track's is there yet.
+    // Watch the record until the short tracks' verdicts are all there, then
+    // let the long track go on.
     Lines seen;
-    while (!HasVerdictsOfShortTracks(seen) && WaitForSingleObject(converter, 100) == WAIT_TIMEOUT)
+    while (!HasVerdictsOfShortTracks(seen) && GetTickCount() - start < 90000 &&
+           WaitForSingleObject(converter, 100) == WAIT_TIMEOUT)
         seen = LinkMessages();
     seen = LinkMessages();
-    ProcessResult result = WaitForProgram(converter, start, 90000);
+    WriteBytes(gate, "");
+    ProcessResult result = WaitForProgram(converter, start, 180000);
     CloseHandle(converter);
 
     ASSERT_EQ(result.exitCode, 0u);
-    EXPECT_TRUE(HasVerdictsOfShortTracks(seen));
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), "VERDICT 1 97"), 0)
-        << "the short tracks' rows came only once the long track had ended";
+    EXPECT_TRUE(HasVerdictsOfShortTracks(seen)) << "the short tracks' rows waited for the long track";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "VERDICT 1 97"), 0);
     ExpectWholeBlocks(LinkMessages(), folder_, ALBUM_CASES);
 }
 
