@@ -5,6 +5,7 @@
 // makes those reads return.
 #include "analyser_watchdog.h"
 
+#include "run_limits.h"
 #include "unbiased_clock.h"
 
 namespace {

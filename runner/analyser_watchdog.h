@@ -12,22 +12,13 @@
 
 #include <windows.h>
 
-// How long an analyser may write nothing at all. A real analysis writes a
-// progress line every few seconds; ten minutes of silence is a hang, not a
-// slow track. A test build sets a shorter limit.
-#ifndef RUNNER_ANALYSER_SILENCE_LIMIT_MS
-#define RUNNER_ANALYSER_SILENCE_LIMIT_MS (10 * 60 * 1000)
-#endif
+// How long an analyser may write nothing at all: ANALYSER_SILENCE_LIMIT_MS
+// (run_limits.h).
 
 // How long the pipes may stay open after the analyser's process has ended.
-#ifndef RUNNER_ANALYSER_EXIT_GRACE_MS
-#define RUNNER_ANALYSER_EXIT_GRACE_MS 3000
-#endif
-
 enum : DWORD
 {
-    ANALYSER_SILENCE_LIMIT_MS = RUNNER_ANALYSER_SILENCE_LIMIT_MS,
-    ANALYSER_EXIT_GRACE_MS = RUNNER_ANALYSER_EXIT_GRACE_MS,
+    ANALYSER_EXIT_GRACE_MS = 3000,
 };
 
 enum AnalyserEnding

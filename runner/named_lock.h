@@ -19,19 +19,8 @@
 #define LIVE_LOCK_NAME "Local\\Trellvane.MonitorLive"
 #define BLOCK_INTERRUPTED_EVENT_NAME "Local\\Trellvane.LiveBlockInterrupted"
 
-// How long a finished run waits for the link before it gives up relaying.
-// Others hold the link only while they send a block, normally milliseconds;
-// the limit is for a runner stuck in a send to a monitor that is very slow
-// yet still answers, so that each waiting track stops for this long only,
-// not for ever. A test build sets a shorter limit.
-#ifndef RUNNER_LINK_WAIT_LIMIT_MS
-#define RUNNER_LINK_WAIT_LIMIT_MS (30 * 60 * 1000)
-#endif
-
-enum : DWORD
-{
-    LINK_WAIT_LIMIT_MS = RUNNER_LINK_WAIT_LIMIT_MS,
-};
+// A finished run waits for the link at most LINK_WAIT_LIMIT_MS
+// (run_limits.h) before it gives up relaying.
 
 class NamedLock
 {

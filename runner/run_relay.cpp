@@ -5,13 +5,14 @@
 #include "analyser_watchdog.h"
 #include "held_lines.h"
 #include "line_splitter.h"
+#include "link/link.h"
 #include "monitor_link.h"
 #include "named_lock.h"
 #include "output_queue.h"
 #include "report_file.h"
+#include "run_limits.h"
 #include "scoped_handle.h"
 #include "unbiased_clock.h"
-#include "link/link.h"
 
 #include <cstdio>
 #include <cstring>

@@ -22,17 +22,8 @@
 
 #include <cstddef>
 
-// What a run may hold in memory of the output that waits to be relayed: the
-// queue of standard output and the held lines together. A test build sets
-// a smaller bound.
-#ifndef RUNNER_HELD_MAX
-#define RUNNER_HELD_MAX (4 * 1024 * 1024)
-#endif
-
-enum : std::size_t
-{
-    RUN_HELD_MAX = RUNNER_HELD_MAX,
-};
+// What a run may hold in memory of the output that waits to be relayed is
+// RUN_HELD_MAX (run_limits.h).
 
 struct ReportFile;
 

@@ -9,12 +9,13 @@
 #include "analyser_run.h"
 #include "ansi_text.h"
 #include "bounded_text.h"
+#include "link/link.h"
 #include "monitor_link.h"
 #include "named_lock.h"
 #include "report_file.h"
+#include "run_limits.h"
 #include "scoped_handle.h"
 #include "unbiased_clock.h"
-#include "link/link.h"
 
 #include <cstring>
 #include <cwchar>
