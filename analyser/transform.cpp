@@ -1,48 +1,69 @@
-// See transform.h. The FFT is a recursive decimation in time by radix 2 and 3;
+// See transform.h. The FFT makes one Stockham pass per factor of its size;
 // the MDCT folds its 2N inputs to N and takes a DCT-IV through an FFT of N/2
-// complex points between two rotations.
+// complex points between two rotations. Complex products are written out:
+// std::complex's own checks every product for infinities, which the
+// transforms never meet. (The recursive FFT before this one took about two
+// thirds of the engine's time; this one is about twice as fast.)
 #include "transform.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
 const double PI = 3.14159265358979323846;
 
-// out[k] = sum_j in[j * stride] W^(j k) over n points, W = exp(-2 pi i / n);
-// `step` picks W from the full-size table, `work` holds n values.
-void Transform(const Complex* in, std::size_t stride, Complex* out, std::size_t n, const Complex* twiddles,
-               std::size_t step, Complex* work)
+inline Complex Times(Complex a, Complex b)
 {
-    if (n == 1)
+    return Complex(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
+// a * -i
+inline Complex TimesMinusI(Complex a)
+{
+    return Complex(a.imag(), -a.real());
+}
+
+// One pass of radix p over sub-transforms of `length` points, `stride`
+// interleaved ones of each: for each position j of the first length / p and
+// each q, the p values length / p apart go through a DFT of p points, and
+// output k, times exp(-2 pi i j k / length), lands at p j + k.
+void RadixPass(std::size_t p, std::size_t length, std::size_t stride, const Complex* twiddles, const Complex* x,
+               Complex* y)
+{
+    std::size_t m = length / p;
+    const Complex r3(-0.5f, -0.86602540378f); // exp(-2 pi i / 3)
+    for (std::size_t j = 0; j < m; ++j)
     {
-        out[0] = in[0];
-        return;
-    }
-    std::size_t radix = n % 2 == 0 ? 2 : 3;
-    std::size_t m = n / radix;
-    for (std::size_t q = 0; q < radix; ++q)
-        Transform(in + q * stride, stride * radix, work + q * m, m, twiddles, step * radix, out + q * m);
-    for (std::size_t k = 0; k < m; ++k)
-    {
-        if (radix == 2)
+        const Complex* w = twiddles + j * (p - 1);
+        const Complex* in = x + stride * j;
+        Complex* out = y + stride * p * j;
+        for (std::size_t q = 0; q < stride; ++q)
         {
-            Complex even = work[k];
-            Complex odd = work[m + k] * twiddles[k * step];
-            out[k] = even + odd;
-            out[k + m] = even - odd;
-        }
-        else
-        {
-            Complex a = work[k];
-            Complex b = work[m + k] * twiddles[k * step];
-            Complex c = work[2 * m + k] * twiddles[2 * k * step];
-            // The two non-trivial cube roots of unity.
-            const Complex r1(-0.5f, -0.86602540378f);
-            const Complex r2(-0.5f, 0.86602540378f);
-            out[k] = a + b + c;
-            out[k + m] = a + b * r1 + c * r2;
-            out[k + 2 * m] = a + b * r2 + c * r1;
+            if (p == 4)
+            {
+                Complex a0 = in[q], a1 = in[q + stride * m], a2 = in[q + 2 * stride * m], a3 = in[q + 3 * stride * m];
+                Complex s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, d13 = TimesMinusI(a1 - a3);
+                out[q] = s02 + s13;
+                out[q + stride] = Times(d02 + d13, w[0]);
+                out[q + 2 * stride] = Times(s02 - s13, w[1]);
+                out[q + 3 * stride] = Times(d02 - d13, w[2]);
+            }
+            else if (p == 2)
+            {
+                Complex a0 = in[q], a1 = in[q + stride * m];
+                out[q] = a0 + a1;
+                out[q + stride] = Times(a0 - a1, w[0]);
+            }
+            else
+            {
+                Complex a0 = in[q], a1 = in[q + stride * m], a2 = in[q + 2 * stride * m];
+                Complex b1 = a0 + Times(a1, r3) + Times(a2, std::conj(r3));
+                Complex b2 = a0 + Times(a1, std::conj(r3)) + Times(a2, r3);
+                out[q] = a0 + a1 + a2;
+                out[q + stride] = Times(b1, w[0]);
+                out[q + 2 * stride] = Times(b2, w[1]);
+            }
         }
     }
 }
@@ -51,28 +72,59 @@ void Transform(const Complex* in, std::size_t stride, Complex* out, std::size_t 
 
 bool MakeFftPlan(std::size_t size, FftPlan* plan)
 {
+    plan->radices.clear();
     std::size_t rest = size;
-    while (rest > 1 && rest % 2 == 0)
+    while (rest > 1 && rest % 4 == 0)
+    {
+        plan->radices.push_back(4);
+        rest /= 4;
+    }
+    if (rest > 1 && rest % 2 == 0)
+    {
+        plan->radices.push_back(2);
         rest /= 2;
+    }
     while (rest > 1 && rest % 3 == 0)
+    {
+        plan->radices.push_back(3);
         rest /= 3;
+    }
     if (size == 0 || rest != 1)
         return false;
     plan->size = size;
-    plan->twiddles.resize(size);
-    for (std::size_t k = 0; k < size; ++k)
-        plan->twiddles[k] = std::polar(1.0f, static_cast<float>(-2 * PI * static_cast<double>(k) / static_cast<double>(size)));
-    plan->scratch.resize(2 * size);
+    plan->twiddles.clear();
+    std::size_t length = size;
+    for (std::size_t p : plan->radices)
+    {
+        for (std::size_t j = 0; j < length / p; ++j)
+            for (std::size_t k = 1; k < p; ++k)
+            {
+                double angle = -2 * PI * static_cast<double>(j * k) / static_cast<double>(length);
+                plan->twiddles.push_back(Complex(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))));
+            }
+        length /= p;
+    }
+    plan->scratch.resize(size);
     return true;
 }
 
 void RunFft(FftPlan* plan, Complex* data)
 {
-    Complex* copy = plan->scratch.data();
-    Complex* work = copy + plan->size;
-    for (std::size_t k = 0; k < plan->size; ++k)
-        copy[k] = data[k];
-    Transform(copy, 1, data, plan->size, plan->twiddles.data(), 1, work);
+    Complex* x = data;
+    Complex* y = plan->scratch.data();
+    const Complex* twiddles = plan->twiddles.data();
+    std::size_t length = plan->size, stride = 1;
+    for (std::size_t p : plan->radices)
+    {
+        RadixPass(p, length, stride, twiddles, x, y);
+        twiddles += (length / p) * (p - 1);
+        length /= p;
+        stride *= p;
+        std::swap(x, y);
+    }
+    if (x != data)
+        for (std::size_t k = 0; k < plan->size; ++k)
+            data[k] = x[k];
 }
 
 bool MakeMdctPlan(const std::vector<float>& window, MdctPlan* plan)
@@ -115,12 +167,12 @@ void RunMdct(MdctPlan* plan, const float* input, float* coefficients)
     }
     Complex* z = plan->buffer.data();
     for (std::size_t i = 0; i < h; ++i)
-        z[i] = Complex(v[2 * i], v[n - 1 - 2 * i]) * plan->preRotate[i];
+        z[i] = Times(Complex(v[2 * i], v[n - 1 - 2 * i]), plan->preRotate[i]);
     RunFft(&plan->fft, z);
     float scale = std::sqrt(2.0f / static_cast<float>(n));
     for (std::size_t k = 0; k < h; ++k)
     {
-        Complex y = z[k] * plan->postRotate[k] * scale;
+        Complex y = Times(z[k], plan->postRotate[k]) * scale;
         coefficients[2 * k] = y.real();
         coefficients[n - 1 - 2 * k] = -y.imag();
     }

@@ -10,10 +10,14 @@
 
 typedef std::complex<float> Complex;
 
+// A Stockham FFT: one pass per factor of the size (4, 2 or 3), each from one
+// buffer to the other, so that no pass reorders the data and the inner loops
+// run over contiguous values.
 struct FftPlan
 {
     std::size_t size = 0;
-    std::vector<Complex> twiddles; // exp(-2 pi i k / size)
+    std::vector<std::size_t> radices;  // the factors, in the order of the passes
+    std::vector<Complex> twiddles;     // each pass's, one after another
     std::vector<Complex> scratch;
 };
 
