@@ -6,13 +6,12 @@
 
 #include <cstddef>
 
-// How long a finished run waits for the link before it gives up relaying
-// (see named_lock.h).
+// How long a finished run waits for the link before it gives up relaying.
 extern const unsigned long LINK_WAIT_LIMIT_MS;
 
-// How long an analyser may write nothing at all (see analyser_watchdog.h).
+// How long an analyser may write nothing at all before the watchdog ends it.
 extern const unsigned long ANALYSER_SILENCE_LIMIT_MS;
 
 // What a run may hold in memory of the output that waits to be relayed: the
-// queue of standard output and the held lines together (see run_relay.h).
+// queue of standard output and the held lines together.
 extern const std::size_t RUN_HELD_MAX;
