@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the three presets and runs every test, once each. After the build
+# Builds the four presets and runs every test, once each. After the build
 # and the release check the suites run side by side, each with a Wine prefix,
 # wineserver and virtual display of its own: the window-free logic natively
 # under sanitizers, the x86_64 Windows programs, the runner's tests in code
@@ -10,20 +10,27 @@
 #
 # Each suite's output goes to build/test-logs/ and is printed whole when the
 # suite ends, with a failed test's output in it; CTest's JUnit reports go to
-# build/junit/. Ends with one line per suite and the whole time; exits
+# build/junit/. Ends with the build's and the release check's times, one
+# line per suite, the whole time and how busy the processors were; exits
 # non-zero if anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
 started=$SECONDS
+# The machine's busy processor time (user, nice, system, interrupts), in
+# clock ticks: the run is bound by it on a small machine (see the end).
+busy_ticks() { awk '/^cpu / { print $2 + $3 + $4 + $7 + $8 + $9 }' /proc/stat; }
+busy_at_start=$(busy_ticks)
 
 for preset in host native win32 win64; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j"$jobs"
 done
+built=$((SECONDS - started))
 # The release archives, with the check that the programs need no DLL of ours.
 tools/release.sh
+checked=$((SECONDS - started))
 
 logs="$root/build/test-logs"
 junit="$root/build/junit"
@@ -226,13 +233,18 @@ run_suite "Windows tests, x86_64" x86_64_suite
 run_suite "Runner tests, x86_64, code page 932" code_page_932_suite
 run_suite "Demo" demo_suite
 run_suite "Library checker, native" ctest_suite native native
-# All but the x86_64 suite (the second started).
-waited_suites=("${suite_logs[0]}" "${suite_logs[@]:2}")
+# Every suite started so far but the x86_64 one.
+for i in "${!suite_names[@]}"; do
+    [ "${suite_names[$i]}" = "Windows tests, x86_64" ] || waited_suites+=("${suite_logs[$i]}")
+done
 for shard in $(seq "$EMULATED_SHARDS"); do
     run_suite "Windows tests, i686 (emulated), shard $shard of $EMULATED_SHARDS" emulated_suite "$shard"
 done
 wait_for_suites
 
+echo "Build: $built s; release check: $((checked - built)) s"
 printf '%s\n' "${summary[@]}"
 echo "All tests: $((SECONDS - started)) s, build and release check included"
+busy=$(( ($(busy_ticks) - busy_at_start) / $(getconf CLK_TCK) ))
+echo "Processors busy for $busy core-s (the whole machine's), $((100 * busy / (jobs * (SECONDS - started) + 1))) % of $jobs cores over the run"
 [[ "${summary[*]}" != *FAILED* ]]
