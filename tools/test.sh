@@ -229,13 +229,14 @@ for shard in $(seq 2 "$EMULATED_SHARDS"); do
     copy_prefix "$(emulated_prefix 1)" "$(emulated_prefix "$shard")"
 done
 
-run_suite "Windows tests, x86_64" x86_64_suite
+# The one suite the emulated shards do not wait for (see above).
+unwaited_suite="Windows tests, x86_64"
+run_suite "$unwaited_suite" x86_64_suite
 run_suite "Runner tests, x86_64, code page 932" code_page_932_suite
 run_suite "Demo" demo_suite
 run_suite "Library checker, native" ctest_suite native native
-# Every suite started so far but the x86_64 one.
 for i in "${!suite_names[@]}"; do
-    [ "${suite_names[$i]}" = "Windows tests, x86_64" ] || waited_suites+=("${suite_logs[$i]}")
+    [ "${suite_names[$i]}" = "$unwaited_suite" ] || waited_suites+=("${suite_logs[$i]}")
 done
 for shard in $(seq "$EMULATED_SHARDS"); do
     run_suite "Windows tests, i686 (emulated), shard $shard of $EMULATED_SHARDS" emulated_suite "$shard"
