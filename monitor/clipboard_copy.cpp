@@ -14,6 +14,15 @@ enum : std::size_t
     COPY_LINE_CAPACITY = 3 * (MONITOR_TEXT_CAPACITY - 1) + 2 * 3 + 2 + 1,
 };
 
+enum : DWORD
+{
+    // Another program (a clipboard viewer, a history tool) may hold the
+    // clipboard open for a moment, often just as it changes; the copy waits
+    // up to half a second for it rather than being lost.
+    COPY_OPEN_TRIES = 25,
+    COPY_OPEN_PAUSE_MS = 20,
+};
+
 // The row as a line in `line`; returns its length.
 std::size_t FormatRowLine(int row, wchar_t* line)
 {
@@ -48,10 +57,24 @@ std::size_t WriteSelectedLines(wchar_t* text)
     return total;
 }
 
+bool OpenClipboardPatiently()
+{
+    for (DWORD attempt = 1; attempt <= COPY_OPEN_TRIES; ++attempt)
+    {
+        if (OpenClipboard(g_mainWindow))
+            return true;
+        if (attempt < COPY_OPEN_TRIES)
+            Sleep(COPY_OPEN_PAUSE_MS);
+    }
+    return false;
+}
+
 void PutOnClipboard(HGLOBAL memory)
 {
-    if (!OpenClipboard(g_mainWindow))
+    if (!OpenClipboardPatiently())
     {
+        // The user hears that nothing was copied.
+        MessageBeep(MB_ICONWARNING);
         GlobalFree(memory);
         return;
     }

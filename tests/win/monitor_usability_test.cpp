@@ -137,11 +137,14 @@ void PressWithControl(WORD key)
     SendInput(4, keys, sizeof(INPUT));
 }
 
+// What ClipboardText reads while another window has the clipboard open.
+const wchar_t CLIPBOARD_BUSY[] = L"<clipboard busy>";
+
 std::wstring ClipboardText()
 {
     std::wstring text = L"<no text>";
     if (!OpenClipboard(nullptr))
-        return L"<clipboard busy>";
+        return CLIPBOARD_BUSY;
     HANDLE data = GetClipboardData(CF_UNICODETEXT);
     const wchar_t* units = data != nullptr ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
     if (units != nullptr)
@@ -164,11 +167,12 @@ void PutOnClipboard(const std::wstring& text)
     CloseClipboard();
 }
 
-// Waits for the clipboard to hold something other than `before`.
+// Waits for the clipboard to hold something other than `before`. While the
+// monitor has it open for writing there is nothing to read yet.
 std::wstring AwaitClipboardChange(const std::wstring& before)
 {
     std::wstring text = ClipboardText();
-    for (int i = 0; i < 100 && text == before; ++i, Sleep(50))
+    for (int i = 0; i < 100 && (text == before || text == CLIPBOARD_BUSY); ++i, Sleep(50))
         text = ClipboardText();
     return text;
 }
@@ -204,6 +208,24 @@ TEST_F(UsabilityTest, CtrlCCopiesTheSelectedRowsAndCtrlASelectsAll)
     Sleep(300);
     EXPECT_TRUE(Answers());
     EXPECT_EQ(ClipboardText(), L"before");
+}
+
+// Clipboard viewers open the clipboard whenever it changes; a copy made
+// while another program holds it open waits for it instead of being lost.
+TEST_F(UsabilityTest, CtrlCWaitsForAClipboardAnotherProgramHoldsOpen)
+{
+    Verdict(VERDICT_MPEG, 88);
+    SetForegroundWindow(Window());
+    if (GetForegroundWindow() != Window())
+        GTEST_SKIP() << "the monitor cannot be brought to the foreground for keyboard input here";
+
+    PutOnClipboard(L"before");
+    SelectRows(Table(), {0});
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    PressWithControl('C');
+    Sleep(200);
+    CloseClipboard();
+    EXPECT_EQ(AwaitClipboardChange(L"before"), L"   01 |  | MPEG:  88%\r\n");
 }
 
 // The pixels of a part of the screen, as 0xRRGGBB values row by row.
