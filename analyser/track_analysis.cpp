@@ -7,6 +7,7 @@
 #include "frame_set.h"
 #include "mp2_grid.h"
 #include "mp3_grid.h"
+#include "rate_change.h"
 #include "transform.h"
 #include "verdict.h"
 #include "wav_reader.h"
@@ -63,7 +64,7 @@ TrackAnalysis Described(const AudioFormat& format, long long frames)
 
 // The measures and the verdict on the snippets kept from the whole track.
 TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vector<Snippet> snippets,
-                          const std::function<void(int)>& progress)
+                          const std::function<void(int)>& progress, int readings)
 {
     TrackAnalysis analysis = Described(format, frames);
     if (frames == 0)
@@ -126,7 +127,8 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     analysis.vorbis = MeasureGrid(set, vorbis, floor);
     progress(100);
 
-    Judgement judgement = JudgeSource(analysis.edge, analysis.mp3, analysis.mp2, analysis.aac, analysis.vorbis, format.sampleRate);
+    Judgement judgement = JudgeSource(analysis.edge, analysis.mp3, analysis.mp2, analysis.aac, analysis.vorbis, format.sampleRate,
+                                      readings);
     analysis.kind = judgement.lossy ? SOURCE_LOSSY : SOURCE_CDDA;
     analysis.probability = judgement.probability;
     analysis.family = judgement.family;
@@ -138,12 +140,21 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
 
 } // namespace
 
-// Only the snippet keeper's slots are held: a fixed amount, whatever the
+// A track at this rate is also read back at 44.1 kHz, where a codec that
+// coded it before it was resampled left its grid.
+const int REREAD_FROM_RATE = 48000;
+const int REREAD_AT_RATE = 44100;
+
+// Only the snippet keepers' slots are held: a fixed amount, whatever the
 // track's length.
 struct TrackAnalyser
 {
     AudioFormat format;
     SnippetKeeper keeper;
+    bool reread = false;
+    RateChange change;
+    SnippetKeeper rereadKeeper; // of the audio read back at REREAD_AT_RATE
+    std::vector<float> changed; // a block read back, handed on at once
 };
 
 void TrackAnalyserDeleter::operator()(TrackAnalyser* analyser) const
@@ -156,19 +167,64 @@ TrackAnalyserHandle StartTrackAnalysis(const AudioFormat& format, long long expe
     TrackAnalyserHandle analyser(new TrackAnalyser);
     analyser->format = format;
     StartKeeping(&analyser->keeper, format.channels, expectedFrames);
+    analyser->reread = format.sampleRate == REREAD_FROM_RATE && format.channels > 0;
+    if (analyser->reread)
+    {
+        StartRateChange(&analyser->change, format.channels);
+        StartKeeping(&analyser->rereadKeeper, format.channels, expectedFrames * RATE_CHANGE_UP / RATE_CHANGE_DOWN);
+    }
     return analyser;
 }
 
 void FeedTrackAudio(TrackAnalyser* analyser, const float* interleaved, std::size_t frames)
 {
     KeepFrom(&analyser->keeper, interleaved, frames);
+    if (!analyser->reread)
+        return;
+    analyser->changed.clear();
+    ChangeRate(&analyser->change, interleaved, frames, &analyser->changed);
+    std::size_t channels = static_cast<std::size_t>(analyser->format.channels);
+    KeepFrom(&analyser->rereadKeeper, analyser->changed.data(), analyser->changed.size() / channels);
 }
+
+namespace {
+
+double LargestExcess(const TrackAnalysis& analysis)
+{
+    return std::max(std::max(PassedExcess(analysis.mp3), PassedExcess(analysis.mp2)),
+                    std::max(PassedExcess(analysis.aac), PassedExcess(analysis.vorbis)));
+}
+
+// The reading read back at 44.1 kHz replaces the track's own where it finds
+// a codec the track's own does not, or finds one further above chance (the
+// per cent, capped at 99, cannot tell two sure readings apart).
+bool RereadWins(const TrackAnalysis& own, const TrackAnalysis& reread)
+{
+    if (reread.kind != SOURCE_LOSSY)
+        return false;
+    return own.kind != SOURCE_LOSSY || LargestExcess(reread) > LargestExcess(own);
+}
+
+} // namespace
 
 TrackAnalysis FinishTrackAnalysis(TrackAnalyser* analyser, const std::function<void(int)>& progress)
 {
     progress(0);
     long long frames = analyser->keeper.framesSeen;
-    return AnalyseKept(analyser->format, frames, FinishKeeping(&analyser->keeper), progress);
+    if (!analyser->reread)
+        return AnalyseKept(analyser->format, frames, FinishKeeping(&analyser->keeper), progress, 1);
+    TrackAnalysis own = AnalyseKept(analyser->format, frames, FinishKeeping(&analyser->keeper), Stage(progress, 0, 50), 2);
+    AudioFormat format = analyser->format;
+    format.sampleRate = REREAD_AT_RATE;
+    TrackAnalysis reread = AnalyseKept(format, analyser->rereadKeeper.framesSeen, FinishKeeping(&analyser->rereadKeeper),
+                                       Stage(progress, 50, 100), 2);
+    if (!own.problem.empty() || !RereadWins(own, reread))
+        return own;
+    // The track is still described as it is; its measures are the reading's.
+    reread.sampleRate = own.sampleRate;
+    reread.seconds = own.seconds;
+    reread.readAtRate = REREAD_AT_RATE;
+    return reread;
 }
 
 TrackAnalysis AnalyseWavFile(const std::function<long(unsigned char* bytes, std::size_t size)>& read,
@@ -227,6 +283,12 @@ TrackAnalysis AnalyseTrack(const unsigned char* bytes, std::size_t size, const s
 
 namespace {
 
+// The rate the measures were made at.
+int MeasuredRate(const TrackAnalysis& analysis)
+{
+    return analysis.readAtRate > 0 ? analysis.readAtRate : analysis.sampleRate;
+}
+
 // `share` names what is counted: near-zero coefficients, or parts on a lattice.
 std::string GridLine(const char* what, const char* share, const GridResult& grid)
 {
@@ -262,7 +324,14 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
         return report;
     }
     const BandEdge& edge = analysis.edge;
-    if (edge.edgeHz >= analysis.sampleRate / 2.0)
+    if (analysis.readAtRate > 0)
+    {
+        std::snprintf(line, sizeof line,
+                      "Read back at %d Hz: the codec's frame grid lies at that rate (the track was resampled from it)\n",
+                      analysis.readAtRate);
+        report += line;
+    }
+    if (edge.edgeHz >= MeasuredRate(analysis) / 2.0)
         std::snprintf(line, sizeof line, "Band edge: none found, content reaches the top of the band\n");
     else
         std::snprintf(line, sizeof line,
@@ -304,6 +373,6 @@ std::string FormatEvidence(const TrackAnalysis& analysis)
     std::snprintf(line, sizeof line, "Evidence: MP3 %d %d AAC %d %d Vorbis %d %d wall %.4f MP2 %d %d\n", analysis.mp3.framesTested,
                   analysis.mp3.framesPassed, analysis.aac.framesTested, analysis.aac.framesPassed,
                   analysis.vorbis.framesTested, analysis.vorbis.framesPassed,
-                  WallEvidence(analysis.edge, analysis.sampleRate), analysis.mp2.framesTested, analysis.mp2.framesPassed);
+                  WallEvidence(analysis.edge, MeasuredRate(analysis)), analysis.mp2.framesTested, analysis.mp2.framesPassed);
     return line;
 }

@@ -35,6 +35,7 @@ struct TrackAnalysis
     std::string family;  // the codec family believed in
     BitrateEstimate bitrate; // for an MP3 family: the bitrate its band edge suggests
     bool bandLimited = false; // a steady wall below the top of the band, and no codec grid
+    int readAtRate = 0;       // the rate the measures were made at, when not the track's own
     int snippetsKept = 0;     // stretches of the track the measures were made on
     int snippetsUsable = 0;   // ... of which fit for the codec tests
     SourceKind kind = SOURCE_UNQUALIFIED;

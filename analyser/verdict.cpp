@@ -28,6 +28,12 @@ const int FRAMES_PASSED_MIN = 8;                // fewer passing frames are neve
 const double VERDICT_EXCESS_THRESHOLD = 6.796;  // fitted, see above
 const double VERDICT_SLOPE = 0.342;             // fitted, see above
 const double VERDICT_WALL_WEIGHT = 0.349;       // fitted, see above
+// A track read on two time bases (a 48 kHz track also read back at 44.1
+// kHz) has two chances to pass by chance: the threshold rises by the fitted
+// null's Gumbel scale times ln 2 so the false alarms stay one in 10,000. The
+// scale is the fit's own: it put 2.7 genuine tracks in 10,000 above 6.062,
+// one above 6.796, so (6.796 - 6.062) / ln 2.7 = 0.739.
+const double VERDICT_NULL_SCALE = 0.739;
 const double WALL_DROP_DB = 20;        // a fall this deep at the edge is a wall
 const double WALL_CLEAR_HZ = 2000;     // ... if it is this far below the top of the band
 const double WALL_STEADY_MIN = 0.5;    // ... and steady in this share of the loud frames
@@ -49,18 +55,23 @@ double WallEvidence(const BandEdge& edge, int sampleRate)
     return edge.steadyShare;
 }
 
-bool GridCaught(const GridResult& grid)
+double VerdictThreshold(int readings)
 {
-    return grid.measured && grid.framesPassed >= FRAMES_PASSED_MIN && PassedExcess(grid) >= VERDICT_EXCESS_THRESHOLD;
+    return VERDICT_EXCESS_THRESHOLD + VERDICT_NULL_SCALE * std::log(std::max(1, readings));
 }
 
-double LossyProbability(double excess, double wall)
+bool GridCaught(const GridResult& grid, int readings)
 {
-    return 1 / (1 + std::exp(-(VERDICT_SLOPE * (excess - VERDICT_EXCESS_THRESHOLD) + VERDICT_WALL_WEIGHT * wall)));
+    return grid.measured && grid.framesPassed >= FRAMES_PASSED_MIN && PassedExcess(grid) >= VerdictThreshold(readings);
+}
+
+double LossyProbability(double excess, double wall, int readings)
+{
+    return 1 / (1 + std::exp(-(VERDICT_SLOPE * (excess - VerdictThreshold(readings)) + VERDICT_WALL_WEIGHT * wall)));
 }
 
 Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& mp2, const GridResult& aac,
-                      const GridResult& vorbis, int sampleRate)
+                      const GridResult& vorbis, int sampleRate, int readings)
 {
     // `transform`: families that count the same coefficients of the same
     // transform (AAC and Vorbis: an MDCT of 1024) share a number.
@@ -77,7 +88,7 @@ Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridRes
     {
         double excess = PassedExcess(*candidate.grid);
         largestExcess = std::max(largestExcess, excess);
-        if (!GridCaught(*candidate.grid))
+        if (!GridCaught(*candidate.grid, readings))
             continue;
         // Where both families of one transform are found (steady audio, where
         // Vorbis keeps to one grid and either window finds its zeros, passes
@@ -95,7 +106,7 @@ Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridRes
         }
     }
     double wall = WallEvidence(edge, sampleRate);
-    double lossy = LossyProbability(largestExcess, wall);
+    double lossy = LossyProbability(largestExcess, wall, readings);
     Judgement judgement;
     if (strongest != nullptr)
     {

@@ -24,11 +24,14 @@ double PassedExcess(const GridResult& grid);
 // The steady share of a steep band edge well below the top of the band; 0
 // when there is no such wall.
 double WallEvidence(const BandEdge& edge, int sampleRate);
+// The excess a family needs, for a track read on `readings` time bases.
+double VerdictThreshold(int readings);
 // Whether a family's frames show its grid.
-bool GridCaught(const GridResult& grid);
+bool GridCaught(const GridResult& grid, int readings = 1);
 // The calibrated probability that the track went through a codec, from the
 // largest excess of its families and the wall (see verdict.cpp).
-double LossyProbability(double excess, double wall);
+double LossyProbability(double excess, double wall, int readings = 1);
 
+// `readings`: on how many time bases the track is read (see verdict.cpp).
 Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& mp2, const GridResult& aac,
-                      const GridResult& vorbis, int sampleRate);
+                      const GridResult& vorbis, int sampleRate, int readings = 1);

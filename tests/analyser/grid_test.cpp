@@ -131,6 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
                               "twolame --quiet -b 384 \"$0\" \"$1.mp2\" && " + std::string(FFMPEG) +
                                   " -i \"$1.mp2\" -c:a pcm_s16le \"$1\" && rm -f \"$1.mp2\"",
                               "MP2"},
+                    // Decoded straight to 48 kHz, as players and editors set to it do.
+                    CodecCase{"lame 192 kbps decoded at 48 kHz", "lame",
+                              "lame --quiet -b 192 \"$0\" \"$1.mp3\" && " + std::string(FFMPEG) +
+                                  " -i \"$1.mp3\" -ar 48000 -c:a pcm_s16le \"$1\" && rm -f \"$1.mp3\"",
+                              "MP3"},
                     CodecCase{"ffmpeg AAC 128 kbps", "ffmpeg", Ffmpeg("-c:a aac -b:a 128k", "adts", "aac"), "AAC"},
                     CodecCase{"ffmpeg Vorbis q4", "ffmpeg", Ffmpeg("-c:a libvorbis -q:a 4", "ogg", "ogg"), "Vorbis"}),
     LabelName());
@@ -196,6 +201,19 @@ std::string Decaying()
     return StereoWav16(DecayingNotes(30 * RATE, RATE), RATE);
 }
 
+// Genuine audio at 48 kHz is also read back at 44.1 kHz: made there, and
+// made at 44.1 kHz and resampled (where its rounding lies on the 44.1 kHz
+// time base, as a codec's grid would).
+std::string At48k()
+{
+    return StereoWav16(MusicLike(6 * 48000, 48000), 48000);
+}
+
+std::string ResampledTo48k()
+{
+    return Through("resampled to 48 kHz", "sox \"$0\" -r 48000 \"$1\"", OriginalTrack());
+}
+
 std::string TwentyFourBit()
 {
     return StereoWav24(MusicLike(6 * RATE, RATE), RATE);
@@ -207,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Genuine, GenuineTest,
                                          GenuineCase{"sparse hits after silence", Hits, ""},
                                          GenuineCase{"upsampled to 96 kHz", Upsampled, "sox"},
                                          GenuineCase{"24-bit", TwentyFourBit, ""},
+                                         GenuineCase{"made at 48 kHz", At48k, ""},
+                                         GenuineCase{"resampled to 48 kHz", ResampledTo48k, "sox"},
                                          GenuineCase{"a minute of one steady tone", SteadyTone, ""},
                                          GenuineCase{"plucked notes decaying", Decaying, ""},
                                          GenuineCase{"music with drum hits", MusicWithHits, ""}),
