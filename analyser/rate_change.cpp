@@ -43,6 +43,33 @@ double Tap(double t)
     return CUTOFF * sinc * window;
 }
 
+// One output sample of one channel. Four partial sums in float: the 64
+// products of values under 1 add up with an error near 1e-7, far under the
+// 16-bit step (3e-5), and the sums run side by side.
+float FilterChannel(const float* row, const float* in, int stride)
+{
+    float sums[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 2 * RATE_CHANGE_REACH; i += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] += row[i + k] * in[static_cast<std::size_t>(i + k) * static_cast<std::size_t>(stride)];
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
+// Both channels of a stereo frame in one pass over the taps.
+void FilterStereo(const float* row, const float* in, std::vector<float>* out)
+{
+    float left[4] = {0, 0, 0, 0};
+    float right[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 2 * RATE_CHANGE_REACH; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            left[k] += row[i + k] * in[2 * (i + k)];
+            right[k] += row[i + k] * in[2 * (i + k) + 1];
+        }
+    out->push_back((left[0] + left[1]) + (left[2] + left[3]));
+    out->push_back((right[0] + right[1]) + (right[2] + right[3]));
+}
+
 } // namespace
 
 void StartRateChange(RateChange* change, int channels)
@@ -89,13 +116,11 @@ void ChangeRate(RateChange* change, const float* interleaved, std::size_t frames
             break;
         const float* row = &change->taps[static_cast<std::size_t>(phase) * width];
         const float* in = &change->pending[static_cast<std::size_t>(first) * static_cast<std::size_t>(channels)];
-        for (int c = 0; c < channels; ++c)
-        {
-            double sum = 0;
-            for (int i = 0; i < width; ++i)
-                sum += static_cast<double>(row[i]) * in[static_cast<std::size_t>(i) * channels + c];
-            out->push_back(static_cast<float>(sum));
-        }
+        if (channels == 2)
+            FilterStereo(row, in, out);
+        else
+            for (int c = 0; c < channels; ++c)
+                out->push_back(FilterChannel(row, in + c, channels));
         ++change->nextOutput;
     }
     // Drop the input no later output reaches.

@@ -218,6 +218,8 @@ TrackAnalysis FinishTrackAnalysis(TrackAnalyser* analyser, const std::function<v
     format.sampleRate = REREAD_AT_RATE;
     TrackAnalysis reread = AnalyseKept(format, analyser->rereadKeeper.framesSeen, FinishKeeping(&analyser->rereadKeeper),
                                        Stage(progress, 50, 100), 2);
+    own.readings = 2;
+    reread.readings = 2;
     if (!own.problem.empty() || !RereadWins(own, reread))
         return own;
     // The track is still described as it is; its measures are the reading's.
@@ -370,9 +372,10 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
 std::string FormatEvidence(const TrackAnalysis& analysis)
 {
     char line[300];
-    std::snprintf(line, sizeof line, "Evidence: MP3 %d %d AAC %d %d Vorbis %d %d wall %.4f MP2 %d %d\n", analysis.mp3.framesTested,
+    std::snprintf(line, sizeof line, "Evidence: MP3 %d %d AAC %d %d Vorbis %d %d wall %.4f MP2 %d %d readings %d\n",
+                  analysis.mp3.framesTested,
                   analysis.mp3.framesPassed, analysis.aac.framesTested, analysis.aac.framesPassed,
                   analysis.vorbis.framesTested, analysis.vorbis.framesPassed,
-                  WallEvidence(analysis.edge, MeasuredRate(analysis)), analysis.mp2.framesTested, analysis.mp2.framesPassed);
+                  WallEvidence(analysis.edge, MeasuredRate(analysis)), analysis.mp2.framesTested, analysis.mp2.framesPassed, analysis.readings);
     return line;
 }

@@ -36,6 +36,7 @@ struct TrackAnalysis
     BitrateEstimate bitrate; // for an MP3 family: the bitrate its band edge suggests
     bool bandLimited = false; // a steady wall below the top of the band, and no codec grid
     int readAtRate = 0;       // the rate the measures were made at, when not the track's own
+    int readings = 1;         // time bases the track was read on (its threshold rises with them)
     int snippetsKept = 0;     // stretches of the track the measures were made on
     int snippetsUsable = 0;   // ... of which fit for the codec tests
     SourceKind kind = SOURCE_UNQUALIFIED;

@@ -31,8 +31,10 @@ const double VERDICT_WALL_WEIGHT = 0.349;       // fitted, see above
 // A track read on two time bases (a 48 kHz track also read back at 44.1
 // kHz) has two chances to pass by chance: the threshold rises by the fitted
 // null's Gumbel scale times ln 2 so the false alarms stay one in 10,000. The
-// scale is the fit's own: it put 2.7 genuine tracks in 10,000 above 6.062,
-// one above 6.796, so (6.796 - 6.062) / ln 2.7 = 0.739.
+// scale is the fit's own (tools/fit_verdict.py prints it): the fit that set
+// the threshold put 2.7 genuine tracks in 10,000 above 6.062 and one above
+// 6.796, so (6.796 - 6.062) / ln 2.7 = 0.739 (a later, smaller corpus fitted
+// 0.731).
 const double VERDICT_NULL_SCALE = 0.739;
 const double WALL_DROP_DB = 20;        // a fall this deep at the edge is a wall
 const double WALL_CLEAR_HZ = 2000;     // ... if it is this far below the top of the band

@@ -26,14 +26,14 @@ mkdir -p "$measured"
 # seconds of audio, CPU seconds of the analyser (user and system), then the
 # evidence: MP3, AAC and Vorbis frames tested and passed, and the wall; then
 # the MP3 bitrate estimate in kbps ("128", "224-256", or empty); then MP2's
-# frames tested and passed.
+# frames tested and passed, and on how many time bases the track was read.
 measure_one() { # item
     local item=$1 class name line report cpu verdict probability family limited seconds evidence bitrate mp2
     class=$(basename "$(dirname "$item")")
     name=$(basename "$item" .wav)
     line=$measured/$class/$name.tsv
-    # A line without the evidence, bitrate and MP2 columns was measured by an older engine.
-    [ -s "$line" ] && [ "$(awk -F '\t' '{ print NF; exit }' "$line")" -ge 18 ] && return 0
+    # A line without the evidence, bitrate, MP2 and readings columns was measured by an older engine.
+    [ -s "$line" ] && [ "$(awk -F '\t' '{ print NF; exit }' "$line")" -ge 19 ] && return 0
     mkdir -p "$measured/$class"
     report=$(/usr/bin/time -f '%U %S' -o "$line.time" "$analyser" -v --evidence "$item" 2>/dev/null) || true
     cpu=$(awk '{ print $1 + $2 }' "$line.time")
@@ -46,8 +46,8 @@ measure_one() { # item
     seconds=$(grep -m1 "^Format:" <<<"$report" | sed -E 's/.*, ([0-9.]+) s$/\1/' || true)
     evidence=$(grep -m1 "^Evidence:" <<<"$report" | awk '{ printf "%s\t%s\t%s\t%s\t%s\t%s\t%s", $3, $4, $6, $7, $9, $10, $12 }' || true)
     [ -n "$evidence" ] || evidence=$'\t\t\t\t\t\t'
-    mp2=$(grep -m1 "^Evidence:" <<<"$report" | awk '{ printf "%s\t%s", $14, $15 }' || true)
-    [ -n "$mp2" ] || mp2=$'\t'
+    mp2=$(grep -m1 "^Evidence:" <<<"$report" | awk '{ printf "%s\t%s\t%s", $14, $15, $17 }' || true)
+    [ -n "$mp2" ] || mp2=$'\t\t'
     bitrate=$(grep -m1 "^Bitrate estimate: [0-9]" <<<"$report" | sed -E 's/^Bitrate estimate: ([0-9]+(-[0-9]+)?) kbps.*/\1/' || true)
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$class" "$name" "$verdict" "${probability:-}" "${family:-}" \
         "${limited:-}" "${seconds:-0}" "$cpu" "$evidence" "${bitrate:-}" "$mp2" >"$line.part"
@@ -60,7 +60,7 @@ export -f measure_one
 find -H "$corpus" -mindepth 2 -maxdepth 2 -name '*.wav' -not -path "$corpus/work/*" | sort |
     nice -n 19 xargs -P "${ACCURACY_JOBS:-2}" -I{} bash -c 'measure_one "$0"' {}
 results=$out/results.tsv
-printf 'class\titem\tverdict\tprobability\tfamily\tlimited\tseconds\tcpu\tmp3_tested\tmp3_passed\taac_tested\taac_passed\tvorbis_tested\tvorbis_passed\twall\tbitrate\tmp2_tested\tmp2_passed\n' >"$results"
+printf 'class\titem\tverdict\tprobability\tfamily\tlimited\tseconds\tcpu\tmp3_tested\tmp3_passed\taac_tested\taac_passed\tvorbis_tested\tvorbis_passed\twall\tbitrate\tmp2_tested\tmp2_passed\treadings\n' >"$results"
 find "$measured" -name '*.tsv' | sort | xargs cat >>"$results"
 # Speed on four-minute tracks: genuine items end to end, analysed three times.
 long=$corpus/long-track.wav

@@ -23,6 +23,10 @@ The procedure, the same in every fold and for the shipped constants:
   slope > 0 and wall_weight >= 0 by maximum likelihood (with a small ridge),
   genuine and lossy training items weighed to a prior of one half. "MPEG" when a family with at
   least 8 passing frames reaches the threshold (then P(lossy) >= 0.5).
+- An item read on N time bases (the readings column: a 48 kHz track is also
+  read back at 44.1 kHz) has N chances to pass by chance: its threshold rises
+  by the fitted null's scale times ln N, which keeps the predicted false
+  alarms at one in 10,000.
 """
 import collections
 import math
@@ -66,12 +70,20 @@ def largest_excess(families, floor_at_zero=True):
 
 
 def gumbel_threshold(values):
+    """The threshold and the fitted null's scale."""
     n = len(values)
     mean = sum(values) / n
     spread = math.sqrt(sum((v - mean) ** 2 for v in values) / (n - 1))
     scale = spread * math.sqrt(6) / math.pi
     location = mean - EULER * scale
-    return location - scale * math.log(-math.log(1 - FALSE_ALARM_RATE))
+    return location - scale * math.log(-math.log(1 - FALSE_ALARM_RATE)), scale
+
+
+def raise_for(row, scale):
+    """How far the threshold rises for an item read on more than one time base
+    (a 48 kHz track also read back at 44.1 kHz): its extra chances to pass."""
+    readings = int(row.get("readings") or 1)
+    return scale * math.log(max(1, readings))
 
 
 def fit_map(points, threshold):
@@ -142,15 +154,17 @@ def fit(rows):
     measured = [(r, evidence(r)) for r in rows]
     measured = [(r, e) for r, e in measured if e is not None]
     null = [largest_excess(e[0], floor_at_zero=False) for r, e in measured if r["class"] == "genuine"]
-    threshold = gumbel_threshold([v for v in null if v is not None])
-    points = [(largest_excess(e[0]), e[1], r["class"] != "genuine") for r, e in measured]
+    threshold, scale = gumbel_threshold([v for v in null if v is not None])
+    # A raised threshold is the same as a lowered excess.
+    points = [(largest_excess(e[0]) - raise_for(r, scale), e[1], r["class"] != "genuine") for r, e in measured]
     slope, wall_weight = fit_map(points, threshold)
-    return threshold, slope, wall_weight
+    return threshold, slope, wall_weight, scale
 
 
 def judge(row, constants):
     """The verdict, per cent and family as verdict.cpp gives them with these constants."""
-    threshold, slope, wall_weight = constants
+    base, slope, wall_weight, scale = constants
+    threshold = base + raise_for(row, scale)
     e = evidence(row)
     if e is None:
         return row["verdict"], row["probability"], row["family"]
@@ -212,11 +226,12 @@ def main():
             verdict, probability, family = held_out[id(r)]
             changed = dict(r, verdict=verdict, probability=probability, family=family)
             out.write("\t".join(changed.get(k, "") for k in header) + "\n")
-    threshold, slope, wall_weight = fit(rows)
+    threshold, slope, wall_weight, scale = fit(rows)
     print("\nFitted on all sources (for analyser/verdict.cpp):")
     print(f"const double VERDICT_EXCESS_THRESHOLD = {threshold:.3f};")
     print(f"const double VERDICT_SLOPE = {slope:.3f};")
     print(f"const double VERDICT_WALL_WEIGHT = {wall_weight:.3f};")
+    print(f"const double VERDICT_NULL_SCALE = {scale:.3f};")
 
 
 main()
