@@ -7,6 +7,8 @@
 // there.
 #include "rate_change.h"
 
+#include "transform.h"
+
 #include <cmath>
 
 namespace {
@@ -14,21 +16,6 @@ namespace {
 const double CUTOFF = 21600.0 / 24000.0; // of the input's half sample rate
 const double KAISER_BETA = 9;
 const double PI = 3.14159265358979323846;
-
-// The modified Bessel function I0, by its power series.
-double BesselI0(double x)
-{
-    double sum = 1;
-    double term = 1;
-    for (int k = 1; k < 50; ++k)
-    {
-        term *= (x / (2 * k)) * (x / (2 * k));
-        sum += term;
-        if (term < sum * 1e-17)
-            break;
-    }
-    return sum;
-}
 
 // The filter's response at `t` input samples from its centre.
 double Tap(double t)

@@ -186,8 +186,6 @@ std::vector<float> SineWindow(std::size_t half)
     return window;
 }
 
-namespace {
-
 double BesselI0(double x)
 {
     double sum = 1, term = 1;
@@ -200,8 +198,6 @@ double BesselI0(double x)
     }
     return sum;
 }
-
-} // namespace
 
 std::vector<float> KbdWindow(std::size_t half, double alpha)
 {

@@ -49,3 +49,5 @@ std::vector<float> SineWindow(std::size_t half);
 std::vector<float> KbdWindow(std::size_t half, double alpha);
 // Vorbis: sin(pi/2 * sin^2(pi (n + 1/2) / 2N)).
 std::vector<float> VorbisWindow(std::size_t half);
+// The modified Bessel function I0, by its power series (the Kaiser window's).
+double BesselI0(double x);
