@@ -67,6 +67,7 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
                           const std::function<void(int)>& progress, int readings)
 {
     TrackAnalysis analysis = Described(format, frames);
+    analysis.readings = readings;
     if (frames == 0)
     {
         analysis.problem = "no audio";
@@ -218,8 +219,6 @@ TrackAnalysis FinishTrackAnalysis(TrackAnalyser* analyser, const std::function<v
     format.sampleRate = REREAD_AT_RATE;
     TrackAnalysis reread = AnalyseKept(format, analyser->rereadKeeper.framesSeen, FinishKeeping(&analyser->rereadKeeper),
                                        Stage(progress, 50, 100), 2);
-    own.readings = 2;
-    reread.readings = 2;
     if (!own.problem.empty() || !RereadWins(own, reread))
         return own;
     // The track is still described as it is; its measures are the reading's.

@@ -27,10 +27,10 @@ double WallEvidence(const BandEdge& edge, int sampleRate);
 // The excess a family needs, for a track read on `readings` time bases.
 double VerdictThreshold(int readings);
 // Whether a family's frames show its grid.
-bool GridCaught(const GridResult& grid, int readings = 1);
+bool GridCaught(const GridResult& grid, int readings);
 // The calibrated probability that the track went through a codec, from the
 // largest excess of its families and the wall (see verdict.cpp).
-double LossyProbability(double excess, double wall, int readings = 1);
+double LossyProbability(double excess, double wall, int readings);
 
 // `readings`: on how many time bases the track is read (see verdict.cpp).
 Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& mp2, const GridResult& aac,
