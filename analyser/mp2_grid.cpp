@@ -140,10 +140,7 @@ GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
     int highBand = std::min(BANDS, static_cast<int>(std::ceil(set.edgeHz / bandHz)));
     if (highBand < LOWEST_BAND + 4)
         return result;
-    // The output's rounding (a uniform error of one step, or float's 24-bit
-    // mantissa) passes the analysis with half its power per band.
-    double rounding = (lsb > 0 ? lsb : std::ldexp(1.0, -23)) / std::sqrt(12.0) * std::sqrt(0.5);
-    analyser.minStep = NOISE_MARGIN * rounding / LATTICE_TOLERANCE;
+    analyser.minStep = NOISE_MARGIN * PolyphaseRounding(lsb) / LATTICE_TOLERANCE;
     analyser.stereo = set.channels > 1;
     std::vector<const Snippet*> search, test;
     SplitSnippets(set, SEARCH_FRAMES, &search, &test);

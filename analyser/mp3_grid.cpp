@@ -2,6 +2,7 @@
 // (polyphase_analysis.h); the rest is the encoder's own MDCT and butterflies.
 #include "mp3_grid.h"
 
+#include "mp3_lattice.h"
 #include "polyphase_analysis.h"
 #include "polyphase_window.h"
 #include "transform.h"
@@ -18,13 +19,16 @@ const int GRANULE = BANDS * LINES; // 576 samples
 const int FRAME_GRANULES = 3;      // granules counted per snippet
 const int FRAME_STEPS = (FRAME_GRANULES + 1) * LINES + LINES - 1; // band samples for any of the 18 shifts
 const std::size_t SEARCH_FRAMES = 8;
+const std::size_t LATTICE_SEARCH_FRAMES = 2; // of them, the first also searched on the lattice
 // The references sit whole polyphase steps away (the same band samples),
 // never a whole granule: in pairs, 2 to 8 steps either side.
 const int REFERENCE_STEPS[GRID_REFERENCES] = {2, -2, 4, -4, 6, -6, 8, -8};
 #ifndef ALIAS_SIGN
 #define ALIAS_SIGN 1
 #endif
-const int LOWEST_BAND = 6; // below about 4 kHz nearly every coefficient is kept
+// Zeros are counted from here up: below about 4 kHz nearly every line is
+// kept. The quantiser's lattice is looked for in every band.
+const int LOWEST_BAND = 6;
 
 struct Analyser
 {
@@ -32,10 +36,15 @@ struct Analyser
     MdctPlan mdct;
     int lowBand = 0;
     int highBand = 0;
+    int zeroLine = 0; // the lowest line whose zeros count
+    const int* bandEdges = nullptr; // scale-factor bands, or none at this rate
     double floor = 0;
+    double noise = 0; // the output's rounding in each line
+    bool lattice = false; // also count the lines of bands on the quantiser's lattice
     bool stereo = false;
     std::vector<float> bandSamples[2]; // per channel, [band][step]
     std::vector<float> lines[2];
+    std::vector<float> mid, side;
 };
 
 void PrepareAnalyser(Analyser* analyser)
@@ -96,22 +105,73 @@ void RunPhase(Analyser* analyser, const Snippet& snippet, int phase)
         RunPolyphase(analyser->polyphase, snippet.right.data() + at, FRAME_STEPS, &analyser->bandSamples[1]);
 }
 
-// Near-zero lines of the frame on the track's grid `alignment`, from the
-// band samples of its phase (RunPhase).
+// Near-zero lines from `from` to `to` of one channel.
+long ZerosBetween(const float* lines, int from, int to, double floor)
+{
+    long zeros = 0;
+    for (int k = from; k < to; ++k)
+        zeros += std::fabs(lines[k]) < floor ? 1 : 0;
+    return zeros;
+}
+
+// The lines of one channel's granule the codec explains: every line of a
+// scale-factor band on the quantiser's lattice, and elsewhere the zeros.
+long ExplainedLines(const Analyser& analyser, const float* lines)
+{
+    int high = analyser.highBand * LINES;
+    int done = 0;
+    long explained = 0;
+    for (int band = 0; analyser.lattice && analyser.bandEdges != nullptr && band < MP3_LONG_BANDS; ++band)
+    {
+        int from = analyser.bandEdges[band], to = analyser.bandEdges[band + 1];
+        if (to > high)
+            break;
+        if (OnMp3Lattice(lines + from, to - from, analyser.noise))
+            explained += to - from;
+        else if (to > analyser.zeroLine)
+            explained += ZerosBetween(lines, std::max(from, analyser.zeroLine), to, analyser.floor);
+        done = to;
+    }
+    return explained + ZerosBetween(lines, std::max(done, analyser.zeroLine), high, analyser.floor);
+}
+
+// The same for a granule's channels, as left and right or as mid and side
+// (an orthonormal pair, so the same floor and lattice step hold), whichever
+// the codec explains more of.
+long ExplainedGranule(Analyser* analyser)
+{
+    if (!analyser->stereo)
+        return ExplainedLines(*analyser, analyser->lines[0].data());
+    const std::vector<float>& left = analyser->lines[0];
+    const std::vector<float>& right = analyser->lines[1];
+    const float half = static_cast<float>(std::sqrt(0.5));
+    analyser->mid.resize(left.size());
+    analyser->side.resize(left.size());
+    for (std::size_t k = 0; k < left.size(); ++k)
+    {
+        analyser->mid[k] = half * (left[k] + right[k]);
+        analyser->side[k] = half * (left[k] - right[k]);
+    }
+    long sided = ExplainedLines(*analyser, analyser->mid.data()) + ExplainedLines(*analyser, analyser->side.data());
+    long split = ExplainedLines(*analyser, left.data()) + ExplainedLines(*analyser, right.data());
+    return std::max(sided, split);
+}
+
+// The lines the codec explains in the frame on the track's grid
+// `alignment`, from the band samples of its phase (RunPhase).
 long CountFrame(Analyser* analyser, const Snippet& snippet, int alignment)
 {
     long long first = ((static_cast<long long>(alignment) - snippet.start) % GRANULE + GRANULE) % GRANULE;
     int shift = static_cast<int>(first / BANDS);
-    long zeros = 0;
+    long explained = 0;
     for (int g = 0; g < FRAME_GRANULES; ++g)
     {
         GranuleLines(analyser, analyser->bandSamples[0], shift + g * LINES, &analyser->lines[0]);
         if (analyser->stereo)
             GranuleLines(analyser, analyser->bandSamples[1], shift + g * LINES, &analyser->lines[1]);
-        zeros += CountZeros(analyser->lines[0].data(), analyser->stereo ? analyser->lines[1].data() : nullptr,
-                            analyser->lines[0].size(), analyser->floor);
+        explained += ExplainedGranule(analyser);
     }
-    return zeros;
+    return explained;
 }
 
 } // namespace
@@ -123,11 +183,13 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
         return result;
     Analyser analyser;
     double bandHz = set.sampleRate / 2.0 / BANDS;
-    analyser.lowBand = LOWEST_BAND;
     analyser.highBand = std::min(BANDS, static_cast<int>(std::ceil(set.edgeHz / bandHz)));
+    analyser.zeroLine = LOWEST_BAND * LINES;
+    analyser.bandEdges = Mp3LongBandEdges(set.sampleRate);
     analyser.floor = absoluteFloor;
+    analyser.noise = PolyphaseRounding(set.lsb);
     analyser.stereo = set.channels > 1;
-    if (analyser.highBand < analyser.lowBand + 4)
+    if (analyser.highBand < LOWEST_BAND + 4)
         return result;
     std::vector<const Snippet*> search, test;
     SplitSnippets(set, SEARCH_FRAMES, &search, &test);
@@ -136,32 +198,42 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
     PrepareAnalyser(&analyser);
 
     // Each polyphase phase once per snippet, then its 18 granule shifts from
-    // the same band samples.
-    std::vector<long> zeros(GRANULE, 0);
-    for (const Snippet* snippet : search)
+    // the same band samples. The first snippets count the lattice too (where
+    // a codec left few zeros, only the lattice finds its alignment), the
+    // others only their zeros: the lattice at all 576 alignments costs about
+    // a tenth of a second per snippet, against about a second for the whole
+    // analysis of a four-minute track.
+    std::vector<long> counts(GRANULE, 0);
+    for (std::size_t index = 0; index < search.size(); ++index)
+    {
+        const Snippet& snippet = *search[index];
+        analyser.lattice = analyser.bandEdges != nullptr && index < LATTICE_SEARCH_FRAMES;
         for (int phase = 0; phase < BANDS; ++phase)
         {
-            RunPhase(&analyser, *snippet, phase);
+            RunPhase(&analyser, snippet, phase);
             for (int shift = 0; shift < LINES; ++shift)
-                zeros[static_cast<std::size_t>(phase + shift * BANDS)] += CountFrame(&analyser, *snippet, phase + shift * BANDS);
+                counts[static_cast<std::size_t>(phase + shift * BANDS)] += CountFrame(&analyser, snippet, phase + shift * BANDS);
         }
-    int best = static_cast<int>(std::max_element(zeros.begin(), zeros.end()) - zeros.begin());
+    }
+    int best = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 
+    analyser.lattice = analyser.bandEdges != nullptr;
     std::vector<FrameCount> frames;
-    int bands = analyser.highBand - analyser.lowBand;
-    long perFrame = static_cast<long>(FRAME_GRANULES * bands * LINES * (analyser.stereo ? 2 : 1));
-    for (const Snippet* snippet : test)
+    long perFrame = static_cast<long>(FRAME_GRANULES * analyser.highBand * LINES * (analyser.stereo ? 2 : 1));
+    for (std::size_t index = 0; index < test.size(); ++index)
     {
-        RunPhase(&analyser, *snippet, best % BANDS);
+        const Snippet& snippet = *test[index];
+        bool every = CountsEveryReference(index);
+        RunPhase(&analyser, snippet, best % BANDS);
         FrameCount frame;
         frame.counted = perFrame;
-        frame.atGrid = CountFrame(&analyser, *snippet, best);
-        for (int i = 0; i < GRID_REFERENCES; ++i)
-            frame.reference[i] = CountFrame(&analyser, *snippet, (best + REFERENCE_STEPS[i] * BANDS + GRANULE) % GRANULE);
+        frame.atGrid = CountFrame(&analyser, snippet, best);
+        for (int i = 0; i < GRID_REFERENCES && (every || FramePasses(frame)); ++i)
+            frame.reference[i] = CountFrame(&analyser, snippet, (best + REFERENCE_STEPS[i] * BANDS + GRANULE) % GRANULE);
         frames.push_back(frame);
     }
     result.measured = true;
     result.offset = best;
-    SumUpFrames(frames, 1, &result);
+    SumUpFrames(frames, REFERENCE_SAMPLING, &result);
     return result;
 }

@@ -1,11 +1,15 @@
 // The grid test for MPEG-1 Layer III: the decoded audio re-analysed with the
 // codec's hybrid filterbank (a 32-band cosine-modulated polyphase filterbank,
 // then an 18-line MDCT per band over 36 band samples, granule 576) at every
-// one of the 576 alignments. See codec_grid.h for the scoring. Window-free.
+// one of the 576 alignments. A frame counts the lines the codec explains:
+// every line of a scale-factor band that lies on Layer III's quantiser
+// lattice (mp3_lattice.h), and elsewhere the near-zero lines above about
+// 4 kHz. See codec_grid.h for the scoring. Window-free.
 #pragma once
 
 #include "codec_grid.h"
 
 // Frames of three granules, tested as codec_grid.h describes; `absoluteFloor`
-// is the level under which a line is taken for zero.
+// is the level under which a line is taken for zero. The lattice is looked
+// for at 32, 44.1 and 48 kHz (MPEG-1's rates, whose band tables it needs).
 GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor);

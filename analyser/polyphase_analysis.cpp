@@ -29,6 +29,11 @@ int PolyphaseReach(int steps)
     return (steps - 1) * POLYPHASE_BANDS + POLYPHASE_TAPS;
 }
 
+double PolyphaseRounding(double lsb)
+{
+    return (lsb > 0 ? lsb : std::ldexp(1.0, -23)) / std::sqrt(12.0) * std::sqrt(0.5);
+}
+
 // The loops run across independent sums (the 64 folded values, the bands),
 // so that the compiler can do several at once without changing any sum's order.
 void RunPolyphase(const PolyphaseAnalyser& analyser, const float* samples, int steps, std::vector<float>* out)

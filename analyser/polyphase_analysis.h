@@ -26,3 +26,8 @@ void PreparePolyphase(PolyphaseAnalyser* analyser, int lowBand, int highBand);
 void RunPolyphase(const PolyphaseAnalyser& analyser, const float* samples, int steps, std::vector<float>* out);
 // Input samples RunPolyphase reads for `steps` steps.
 int PolyphaseReach(int steps);
+// The standard deviation of the output format's rounding in each band
+// sample (and in each line of an orthonormal transform of them): a uniform
+// error of one step `lsb` (float's 24-bit mantissa where `lsb` is 0), of
+// which each band keeps half the power.
+double PolyphaseRounding(double lsb);

@@ -290,7 +290,8 @@ int MeasuredRate(const TrackAnalysis& analysis)
     return analysis.readAtRate > 0 ? analysis.readAtRate : analysis.sampleRate;
 }
 
-// `share` names what is counted: near-zero coefficients, or parts on a lattice.
+// `share` names what is counted: near-zero coefficients, lines that are zero
+// or in a band on the quantiser's lattice, or parts on a lattice.
 std::string GridLine(const char* what, const char* share, const GridResult& grid)
 {
     char line[300];
@@ -347,7 +348,7 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
                       analysis.snippetsKept, analysis.snippetsUsable);
         report += line;
     }
-    report += GridLine("MP3 (hybrid filterbank, granule 576)", "near-zero", analysis.mp3);
+    report += GridLine("MP3 (hybrid filterbank, granule 576)", "zero or on-lattice", analysis.mp3);
     report += GridLine("MP2 (polyphase filterbank, parts of 384)", "on-lattice", analysis.mp2);
     report += GridLine("AAC (MDCT 1024, KBD and sine windows)", "near-zero", analysis.aac);
     report += GridLine("Vorbis (MDCT 1024, Vorbis window)", "near-zero", analysis.vorbis);
