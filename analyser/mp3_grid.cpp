@@ -34,13 +34,12 @@ struct Analyser
 {
     PolyphaseAnalyser polyphase;
     MdctPlan mdct;
-    int lowBand = 0;
-    int highBand = 0;
+    int highBand = 0; // bands 0 .. highBand - 1 are analysed
     int zeroLine = 0; // the lowest line whose zeros count
     const int* bandEdges = nullptr; // scale-factor bands, or none at this rate
     double floor = 0;
     double noise = 0; // the output's rounding in each line
-    bool lattice = false; // also count the lines of bands on the quantiser's lattice
+    bool lattice = false; // also count the lines of bands on the quantiser's lattice (needs bandEdges)
     bool stereo = false;
     std::vector<float> bandSamples[2]; // per channel, [band][step]
     std::vector<float> lines[2];
@@ -49,7 +48,7 @@ struct Analyser
 
 void PrepareAnalyser(Analyser* analyser)
 {
-    PreparePolyphase(&analyser->polyphase, analyser->lowBand, analyser->highBand);
+    PreparePolyphase(&analyser->polyphase, 0, analyser->highBand);
     MakeMdctPlan(SineWindow(LINES), &analyser->mdct);
 }
 
@@ -81,13 +80,13 @@ void ReduceAliasing(float* lines, int bands)
 // direction), so the same is done before the MDCT here.
 void GranuleLines(Analyser* analyser, const std::vector<float>& bandSamples, int first, std::vector<float>* lines)
 {
-    int bands = analyser->highBand - analyser->lowBand;
+    int bands = analyser->highBand;
     lines->resize(static_cast<std::size_t>(bands * LINES));
     float block[2 * LINES];
     for (int b = 0; b < bands; ++b)
     {
         const float* band = &bandSamples[static_cast<std::size_t>(b * FRAME_STEPS + first)];
-        bool odd = ((analyser->lowBand + b) & 1) != 0;
+        bool odd = (b & 1) != 0;
         for (int i = 0; i < 2 * LINES; ++i)
             block[i] = odd && (i & 1) ? -band[i] : band[i];
         RunMdct(&analyser->mdct, block, &(*lines)[static_cast<std::size_t>(b * LINES)]);
@@ -121,7 +120,7 @@ long ExplainedLines(const Analyser& analyser, const float* lines)
     int high = analyser.highBand * LINES;
     int done = 0;
     long explained = 0;
-    for (int band = 0; analyser.lattice && analyser.bandEdges != nullptr && band < MP3_LONG_BANDS; ++band)
+    for (int band = 0; analyser.lattice && band < MP3_LONG_BANDS; ++band)
     {
         int from = analyser.bandEdges[band], to = analyser.bandEdges[band + 1];
         if (to > high)

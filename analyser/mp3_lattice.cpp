@@ -32,6 +32,12 @@ const int MAX_LINES = 576;
 // Distinct |q| told apart: all the test asks for.
 const int DISTINCT = 3;
 
+// |value|^(3/4), the unit in which the lattice is evenly spaced.
+double ThreeQuarterPower(double magnitude)
+{
+    return std::sqrt(magnitude * std::sqrt(magnitude));
+}
+
 long Nearest(double units)
 {
     return static_cast<long>(units + 0.5);
@@ -135,8 +141,7 @@ bool OnMp3Lattice(const float* values, int count, double noise)
         for (int i = first + 1; i < tried; ++i)
             largest = roots[i] > roots[largest] ? i : largest;
         std::swap(roots[first], roots[largest]);
-        double magnitude = roots[first];
-        roots[first] = static_cast<float>(std::sqrt(magnitude * std::sqrt(magnitude)));
+        roots[first] = static_cast<float>(ThreeQuarterPower(roots[first]));
     }
     static const double zeroRoot = std::pow(ZERO_REACH, 0.75);
     // A zero is tested where ZERO_REACH * A >= NOISE_MARGIN * noise, that is
@@ -145,7 +150,7 @@ bool OnMp3Lattice(const float* values, int count, double noise)
     int zeroLevels = 0;
     while (zeroLevels < levels && table.peakInSteps[zeroLevels + 1] <= zeroPeakInSteps)
         ++zeroLevels;
-    double peakRoot = std::sqrt(peak * std::sqrt(peak));
+    double peakRoot = ThreeQuarterPower(peak);
     double perPeak = 1 / peakRoot;
     // The two largest lines alone first, for every n at once (a loop the
     // compiler runs four n at a time): nearly every n fails there, and only
@@ -173,10 +178,7 @@ bool OnMp3Lattice(const float* values, int count, double noise)
     if (standing == 0)
         return false;
     for (int i = 2; i < tried; ++i)
-    {
-        double magnitude = roots[i];
-        roots[i] = static_cast<float>(std::sqrt(magnitude * std::sqrt(magnitude)));
-    }
+        roots[i] = static_cast<float>(ThreeQuarterPower(roots[i]));
     for (int n = 2; n <= levels; ++n)
     {
         if (!firstFits[n])
