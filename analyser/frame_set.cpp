@@ -16,23 +16,32 @@ const double STEADY_RATIO = 4;     // the most the parts may differ in first-dif
 const float CLIPPED = 0.999f;      // a sample this close to full scale is taken as clipped
 const double SILENT_RMS = 1e-3;    // -60 dB of full scale
 
+// The mid signal's first difference, summed in squares over each part
+// (the last takes the remainder), with the peak and the energy on the way.
 void Judge(Snippet* snippet)
 {
     const std::size_t length = snippet->left.size();
     const std::size_t part = length / PARTS;
+    const float* left = snippet->left.data();
+    const float* right = snippet->right.data();
     double parts[PARTS] = {};
     double energy = 0;
     float peak = 0;
-    for (std::size_t i = 0; i < length; ++i)
+    double previous = 0;
+    for (std::size_t p = 0; p < PARTS; ++p)
     {
-        float l = snippet->left[i], r = snippet->right[i];
-        peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
-        double mid = 0.5 * (static_cast<double>(l) + r);
-        energy += mid * mid;
-        if (i > 0)
+        std::size_t from = p * part, to = p + 1 < PARTS ? from + part : length;
+        for (std::size_t i = from; i < to; ++i)
         {
-            double d = mid - 0.5 * (static_cast<double>(snippet->left[i - 1]) + snippet->right[i - 1]);
-            parts[std::min<std::size_t>(i / part, PARTS - 1)] += d * d;
+            peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+            double mid = 0.5 * (static_cast<double>(left[i]) + right[i]);
+            energy += mid * mid;
+            if (i > 0)
+            {
+                double d = mid - previous;
+                parts[p] += d * d;
+            }
+            previous = mid;
         }
     }
     double low = *std::min_element(parts, parts + PARTS);
@@ -41,7 +50,7 @@ void Judge(Snippet* snippet)
     for (double value : parts)
         rank += value;
     snippet->rank = rank;
-    bool silent = std::sqrt(energy / static_cast<double>(length)) < SILENT_RMS;
+    bool silent = length == 0 || std::sqrt(energy / static_cast<double>(length)) < SILENT_RMS;
     snippet->usable = !silent && peak < CLIPPED && low > 0 && high <= STEADY_RATIO * low;
 }
 
@@ -94,45 +103,63 @@ void Offer(SnippetKeeper* keeper, Snippet* candidate)
 
 } // namespace
 
-void StartKeeping(SnippetKeeper* keeper, int channels, long long expectedFrames)
+void StartKeeping(SnippetKeeper* keeper, int channels, long long expectedFrames, int length)
 {
     keeper->channels = channels;
+    keeper->length = std::max(length, PARTS);
     keeper->framesSeen = 0;
     keeper->skip = 0;
     long long perSlot = expectedFrames > 0 ? (expectedFrames + SNIPPET_SLOTS - 1) / SNIPPET_SLOTS : 0;
-    long long snippets = std::max(1LL, (perSlot + SNIPPET_LENGTH - 1) / SNIPPET_LENGTH);
-    keeper->slotLength = snippets * SNIPPET_LENGTH;
+    long long snippets = std::max(1LL, (perSlot + keeper->length - 1) / keeper->length);
+    keeper->slotLength = snippets * keeper->length;
     keeper->slots.clear();
     keeper->slots.reserve(SNIPPET_SLOTS + 1);
     keeper->candidate = Snippet();
 }
 
+// The stream is taken in runs: a gap passed at once, then as much of the
+// candidate as the block holds. Every sample of the track passes through
+// here, so the run's copy is the whole of the work.
 void KeepFrom(SnippetKeeper* keeper, const float* interleaved, std::size_t frames)
 {
     std::size_t channels = static_cast<std::size_t>(keeper->channels);
     if (channels < 1)
         return;
-    for (std::size_t frame = 0; frame < frames; ++frame)
+    const std::size_t length = static_cast<std::size_t>(keeper->length);
+    Snippet& candidate = keeper->candidate;
+    std::size_t frame = 0;
+    while (frame < frames)
     {
-        Snippet& candidate = keeper->candidate;
+        std::size_t left = frames - frame;
         if (candidate.left.empty() && keeper->skip > 0)
         {
-            --keeper->skip;
-            ++keeper->framesSeen;
+            std::size_t passed = static_cast<std::size_t>(std::min<long long>(keeper->skip, static_cast<long long>(left)));
+            keeper->skip -= static_cast<long long>(passed);
+            keeper->framesSeen += static_cast<long long>(passed);
+            frame += passed;
             continue;
         }
         if (candidate.left.empty())
         {
             candidate.start = keeper->framesSeen;
-            candidate.left.reserve(SNIPPET_LENGTH);
-            candidate.right.reserve(SNIPPET_LENGTH);
+            candidate.left.reserve(length);
+            candidate.right.reserve(length);
         }
+        std::size_t had = candidate.left.size();
+        std::size_t taken = std::min(length - had, left);
+        candidate.left.resize(had + taken);
+        candidate.right.resize(had + taken);
         const float* at = interleaved + frame * channels;
         // Beyond two channels, the first two carry the front pair.
-        candidate.left.push_back(at[0]);
-        candidate.right.push_back(channels > 1 ? at[1] : at[0]);
-        ++keeper->framesSeen;
-        if (candidate.left.size() == static_cast<std::size_t>(SNIPPET_LENGTH))
+        std::size_t second = channels > 1 ? 1 : 0;
+        for (std::size_t i = 0; i < taken; ++i)
+        {
+            candidate.left[had + i] = at[i * channels];
+            candidate.right[had + i] = at[i * channels + second];
+        }
+        keeper->framesSeen += static_cast<long long>(taken);
+        frame += taken;
+        if (candidate.left.size() == length)
         {
             Offer(keeper, &candidate);
             keeper->skip = static_cast<long long>(Lottery(keeper->framesSeen) % SNIPPET_GAP);
@@ -140,6 +167,11 @@ void KeepFrom(SnippetKeeper* keeper, const float* interleaved, std::size_t frame
             candidate.right.clear();
         }
     }
+}
+
+void JudgeSnippet(Snippet* snippet)
+{
+    Judge(snippet);
 }
 
 std::vector<Snippet> FinishKeeping(SnippetKeeper* keeper)

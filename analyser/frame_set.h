@@ -56,17 +56,23 @@ const int SNIPPET_GAP = 1024;
 struct SnippetKeeper
 {
     int channels = 0;
-    long long slotLength = 0; // in samples, a multiple of SNIPPET_LENGTH
+    int length = SNIPPET_LENGTH; // of each snippet kept
+    long long slotLength = 0; // in samples, a multiple of `length`
     long long framesSeen = 0;
     long long skip = 0;       // samples still to pass before the next candidate starts
     std::vector<Snippet> slots; // slots[i] covers [i, i + 1) * slotLength; empty `left` = none yet
     Snippet candidate;          // filling up
 };
 
-void StartKeeping(SnippetKeeper* keeper, int channels, long long expectedFrames);
+// `length`: of each snippet, SNIPPET_LENGTH unless the snippets are to be
+// read back at another rate and must reach further.
+void StartKeeping(SnippetKeeper* keeper, int channels, long long expectedFrames, int length);
 void KeepFrom(SnippetKeeper* keeper, const float* interleaved, std::size_t frames);
 // The kept snippets, in track order; the keeper is left empty.
 std::vector<Snippet> FinishKeeping(SnippetKeeper* keeper);
+// Sets `usable` and `rank` as the keeper does: for a snippet made otherwise
+// (read back at another rate).
+void JudgeSnippet(Snippet* snippet);
 
 // One codec family's evidence. `score` is the family's statistic at the best
 // alignment it tried (the maximum over all alignments): what audio that never

@@ -33,37 +33,19 @@ double Tap(double t)
 // One output sample of one channel. Four partial sums in float: the 64
 // products of values under 1 add up with an error near 1e-7, far under the
 // 16-bit step (3e-5), and the sums run side by side.
-float FilterChannel(const float* row, const float* in, int stride)
+float FilterChannel(const float* row, const float* in)
 {
     float sums[4] = {0, 0, 0, 0};
     for (int i = 0; i < 2 * RATE_CHANGE_REACH; i += 4)
         for (int k = 0; k < 4; ++k)
-            sums[k] += row[i + k] * in[static_cast<std::size_t>(i + k) * static_cast<std::size_t>(stride)];
+            sums[k] += row[i + k] * in[i + k];
     return (sums[0] + sums[1]) + (sums[2] + sums[3]);
-}
-
-// Both channels of a stereo frame in one pass over the taps: about 2.4 times
-// as fast as a pass per channel.
-void FilterStereo(const float* row, const float* in, std::vector<float>* out)
-{
-    float left[4] = {0, 0, 0, 0};
-    float right[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 2 * RATE_CHANGE_REACH; i += 4)
-        for (int k = 0; k < 4; ++k)
-        {
-            left[k] += row[i + k] * in[2 * (i + k)];
-            right[k] += row[i + k] * in[2 * (i + k) + 1];
-        }
-    out->push_back((left[0] + left[1]) + (left[2] + left[3]));
-    out->push_back((right[0] + right[1]) + (right[2] + right[3]));
 }
 
 } // namespace
 
-void StartRateChange(RateChange* change, int channels)
+void StartRateChange(RateChange* change)
 {
-    *change = RateChange();
-    change->channels = channels;
     const int width = 2 * RATE_CHANGE_REACH;
     change->taps.resize(static_cast<std::size_t>(RATE_CHANGE_UP) * width);
     for (int phase = 0; phase < RATE_CHANGE_UP; ++phase)
@@ -83,40 +65,45 @@ void StartRateChange(RateChange* change, int channels)
         for (int i = 0; i < width; ++i)
             row[i] = static_cast<float>(row[i] / sum);
     }
-    // Silence before the track, so the first outputs have their reach.
-    change->pendingStart = -RATE_CHANGE_REACH;
-    change->pending.assign(static_cast<std::size_t>(RATE_CHANGE_REACH) * static_cast<std::size_t>(channels), 0.0f);
 }
 
-void ChangeRate(RateChange* change, const float* interleaved, std::size_t frames, std::vector<float>* out)
+long long FirstOutputFrom(long long inputStart)
 {
-    const int channels = change->channels;
+    // The least m with m * 160 / 147 (rounded down) - REACH + 1 >= inputStart.
+    long long reached = inputStart + RATE_CHANGE_REACH - 1;
+    if (reached <= 0)
+        return 0;
+    return (reached * RATE_CHANGE_UP + RATE_CHANGE_DOWN - 1) / RATE_CHANGE_DOWN;
+}
+
+std::size_t InputSpanOf(std::size_t count)
+{
+    if (count == 0)
+        return 0;
+    // The first output's centre lies at most one input sample past the least
+    // it could; each further output moves it 160 / 147 samples on.
+    std::size_t moved = ((count - 1) * RATE_CHANGE_DOWN + RATE_CHANGE_UP - 1) / RATE_CHANGE_UP;
+    return 2 * static_cast<std::size_t>(RATE_CHANGE_REACH) + 1 + moved;
+}
+
+bool ReadBackStretch(const RateChange& change, const float* input, long long inputStart, std::size_t inputCount,
+                     long long first, std::size_t count, float* out)
+{
     const int width = 2 * RATE_CHANGE_REACH;
-    change->pending.insert(change->pending.end(), interleaved, interleaved + frames * static_cast<std::size_t>(channels));
-    long long available = static_cast<long long>(change->pending.size() / static_cast<std::size_t>(channels));
-    for (;;)
+    if (count == 0)
+        return true;
+    long long last = first + static_cast<long long>(count) - 1;
+    long long from = first * RATE_CHANGE_DOWN / RATE_CHANGE_UP - RATE_CHANGE_REACH + 1;
+    long long to = last * RATE_CHANGE_DOWN / RATE_CHANGE_UP + RATE_CHANGE_REACH; // the last input reached
+    if (first < 0 || change.taps.empty() || from < inputStart || to >= inputStart + static_cast<long long>(inputCount))
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
     {
-        long long position = change->nextOutput * RATE_CHANGE_DOWN;
+        long long position = (first + static_cast<long long>(i)) * RATE_CHANGE_DOWN;
         long long base = position / RATE_CHANGE_UP;
         int phase = static_cast<int>(position % RATE_CHANGE_UP);
-        long long first = base - RATE_CHANGE_REACH + 1 - change->pendingStart;
-        if (first + width > available)
-            break;
-        const float* row = &change->taps[static_cast<std::size_t>(phase) * width];
-        const float* in = &change->pending[static_cast<std::size_t>(first) * static_cast<std::size_t>(channels)];
-        if (channels == 2)
-            FilterStereo(row, in, out);
-        else
-            for (int c = 0; c < channels; ++c)
-                out->push_back(FilterChannel(row, in + c, channels));
-        ++change->nextOutput;
+        const float* row = &change.taps[static_cast<std::size_t>(phase) * width];
+        out[i] = FilterChannel(row, input + (base - RATE_CHANGE_REACH + 1 - inputStart));
     }
-    // Drop the input no later output reaches.
-    long long position = change->nextOutput * RATE_CHANGE_DOWN;
-    long long keepFrom = position / RATE_CHANGE_UP - RATE_CHANGE_REACH + 1 - change->pendingStart;
-    if (keepFrom > 0)
-    {
-        change->pending.erase(change->pending.begin(), change->pending.begin() + keepFrom * channels);
-        change->pendingStart += keepFrom;
-    }
+    return true;
 }

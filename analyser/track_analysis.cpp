@@ -62,6 +62,36 @@ TrackAnalysis Described(const AudioFormat& format, long long frames)
     return analysis;
 }
 
+// A track at this rate is also read back at 44.1 kHz, where a codec that
+// coded it before it was resampled left its grid.
+const int REREAD_FROM_RATE = 48000;
+const int REREAD_AT_RATE = 44100;
+
+// The kept snippets read back at REREAD_AT_RATE, each from its own stretch
+// of the track, judged afresh; their starts are on the track's time base at
+// that rate, so that the codecs' grids line up across them.
+std::vector<Snippet> ReadBackSnippets(const std::vector<Snippet>& snippets)
+{
+    RateChange change;
+    StartRateChange(&change);
+    std::vector<Snippet> readBack;
+    for (const Snippet& snippet : snippets)
+    {
+        Snippet back;
+        back.start = FirstOutputFrom(snippet.start);
+        back.left.resize(SNIPPET_LENGTH);
+        back.right.resize(SNIPPET_LENGTH);
+        if (!ReadBackStretch(change, snippet.left.data(), snippet.start, snippet.left.size(), back.start, SNIPPET_LENGTH,
+                             back.left.data()) ||
+            !ReadBackStretch(change, snippet.right.data(), snippet.start, snippet.right.size(), back.start, SNIPPET_LENGTH,
+                             back.right.data()))
+            continue;
+        JudgeSnippet(&back);
+        readBack.push_back(std::move(back));
+    }
+    return readBack;
+}
+
 // The measures and the verdict on the snippets kept from the whole track.
 TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vector<Snippet> snippets,
                           const std::function<void(int)>& progress, int readings)
@@ -106,9 +136,9 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     set.bitsPerSample = format.bitsPerSample;
     set.isFloat = format.isFloat;
     set.lsb = Lsb(format);
-    set.edgeHz = analysis.edge.dropDb >= EDGE_USED_DROP_DB ? analysis.edge.edgeHz : format.sampleRate / 2.0;
-    set.snippetLength = SNIPPET_LENGTH;
     set.snippets = std::move(snippets);
+    set.edgeHz = analysis.edge.dropDb >= EDGE_USED_DROP_DB ? analysis.edge.edgeHz : format.sampleRate / 2.0;
+    set.snippetLength = static_cast<int>(set.snippets.front().left.size());
     double floor = ZeroFloor(format);
     progress(20);
     analysis.mp3 = MeasureMp3Grid(set, floor);
@@ -143,19 +173,16 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
 
 // A track at this rate is also read back at 44.1 kHz, where a codec that
 // coded it before it was resampled left its grid.
-const int REREAD_FROM_RATE = 48000;
-const int REREAD_AT_RATE = 44100;
 
-// Only the snippet keepers' slots are held: a fixed amount, whatever the
-// track's length.
+// Only the snippet keeper's slots are held: a fixed amount, whatever the
+// track's length. A track read back at REREAD_AT_RATE keeps snippets long
+// enough for a snippet's worth at that rate, and only they are read back:
+// reading back the whole stream took about a tenth of the analysis.
 struct TrackAnalyser
 {
     AudioFormat format;
     SnippetKeeper keeper;
     bool reread = false;
-    RateChange change;
-    SnippetKeeper rereadKeeper; // of the audio read back at REREAD_AT_RATE
-    std::vector<float> changed; // a block read back, handed on at once
 };
 
 void TrackAnalyserDeleter::operator()(TrackAnalyser* analyser) const
@@ -167,25 +194,15 @@ TrackAnalyserHandle StartTrackAnalysis(const AudioFormat& format, long long expe
 {
     TrackAnalyserHandle analyser(new TrackAnalyser);
     analyser->format = format;
-    StartKeeping(&analyser->keeper, format.channels, expectedFrames);
     analyser->reread = format.sampleRate == REREAD_FROM_RATE && format.channels > 0;
-    if (analyser->reread)
-    {
-        StartRateChange(&analyser->change, format.channels);
-        StartKeeping(&analyser->rereadKeeper, format.channels, expectedFrames * RATE_CHANGE_UP / RATE_CHANGE_DOWN);
-    }
+    int length = analyser->reread ? static_cast<int>(InputSpanOf(SNIPPET_LENGTH)) : SNIPPET_LENGTH;
+    StartKeeping(&analyser->keeper, format.channels, expectedFrames, length);
     return analyser;
 }
 
 void FeedTrackAudio(TrackAnalyser* analyser, const float* interleaved, std::size_t frames)
 {
     KeepFrom(&analyser->keeper, interleaved, frames);
-    if (!analyser->reread)
-        return;
-    analyser->changed.clear();
-    ChangeRate(&analyser->change, interleaved, frames, &analyser->changed);
-    std::size_t channels = static_cast<std::size_t>(analyser->format.channels);
-    KeepFrom(&analyser->rereadKeeper, analyser->changed.data(), analyser->changed.size() / channels);
 }
 
 namespace {
@@ -214,11 +231,13 @@ TrackAnalysis FinishTrackAnalysis(TrackAnalyser* analyser, const std::function<v
     long long frames = analyser->keeper.framesSeen;
     if (!analyser->reread)
         return AnalyseKept(analyser->format, frames, FinishKeeping(&analyser->keeper), progress, 1);
-    TrackAnalysis own = AnalyseKept(analyser->format, frames, FinishKeeping(&analyser->keeper), Stage(progress, 0, 50), 2);
+    std::vector<Snippet> snippets = FinishKeeping(&analyser->keeper);
+    std::vector<Snippet> readBack = ReadBackSnippets(snippets);
+    TrackAnalysis own = AnalyseKept(analyser->format, frames, std::move(snippets), Stage(progress, 0, 50), 2);
     AudioFormat format = analyser->format;
     format.sampleRate = REREAD_AT_RATE;
-    TrackAnalysis reread = AnalyseKept(format, analyser->rereadKeeper.framesSeen, FinishKeeping(&analyser->rereadKeeper),
-                                       Stage(progress, 50, 100), 2);
+    long long readBackFrames = frames * RATE_CHANGE_UP / RATE_CHANGE_DOWN;
+    TrackAnalysis reread = AnalyseKept(format, readBackFrames, std::move(readBack), Stage(progress, 50, 100), 2);
     if (!own.problem.empty() || !RereadWins(own, reread))
         return own;
     // The track is still described as it is; its measures are the reading's.

@@ -32,7 +32,7 @@ TEST_P(KeeperSpreadTest, KeepsABoundedSetFromAllOverTheTrack)
     // One second of stereo noise, fed again and again in blocks of odd size.
     std::vector<float> second = WhiteNoise(2 * RATE, 0.3f, 5);
     SnippetKeeper keeper;
-    StartKeeping(&keeper, 2, c.lengthKnown ? c.frames : 0);
+    StartKeeping(&keeper, 2, c.lengthKnown ? c.frames : 0, SNIPPET_LENGTH);
     const std::size_t block = 1000;
     for (long long fed = 0; fed < c.frames;)
     {
@@ -50,8 +50,15 @@ TEST_P(KeeperSpreadTest, KeepsABoundedSetFromAllOverTheTrack)
     long long widest = 0;
     for (std::size_t i = 0; i < kept.size(); ++i)
     {
-        EXPECT_EQ(static_cast<std::size_t>(SNIPPET_LENGTH), kept[i].left.size());
+        ASSERT_EQ(static_cast<std::size_t>(SNIPPET_LENGTH), kept[i].left.size());
         EXPECT_TRUE(kept[i].usable);
+        // The snippet holds the track from its start on, each channel its own.
+        for (long long j : {0LL, 1LL, SNIPPET_LENGTH - 1LL})
+        {
+            std::size_t track = static_cast<std::size_t>((kept[i].start + j) % RATE);
+            ASSERT_EQ(second[2 * track], kept[i].left[static_cast<std::size_t>(j)]) << i << " " << j;
+            ASSERT_EQ(second[2 * track + 1], kept[i].right[static_cast<std::size_t>(j)]) << i << " " << j;
+        }
         long long previousEnd = i == 0 ? 0 : kept[i - 1].start + SNIPPET_LENGTH;
         ASSERT_GE(kept[i].start, previousEnd);
         widest = std::max(widest, kept[i].start - previousEnd);
@@ -75,7 +82,7 @@ TEST(KeeperPlaces, SnippetStartsFollowNoFrameGrid)
 {
     std::vector<float> second = WhiteNoise(2 * RATE, 0.3f, 5);
     SnippetKeeper keeper;
-    StartKeeping(&keeper, 2, 30 * RATE);
+    StartKeeping(&keeper, 2, 30 * RATE, SNIPPET_LENGTH);
     for (int s = 0; s < 30; ++s)
         KeepFrom(&keeper, second.data(), RATE);
     std::vector<Snippet> kept = FinishKeeping(&keeper);
@@ -129,7 +136,7 @@ TEST_P(KeeperFitTest, TellsFitSnippets)
     const FitCase& c = GetParam();
     std::vector<float> mono = c.signal();
     SnippetKeeper keeper;
-    StartKeeping(&keeper, 1, SNIPPET_LENGTH);
+    StartKeeping(&keeper, 1, SNIPPET_LENGTH, SNIPPET_LENGTH);
     KeepFrom(&keeper, mono.data(), mono.size());
     std::vector<Snippet> kept = FinishKeeping(&keeper);
     ASSERT_EQ(1u, kept.size());
