@@ -166,6 +166,12 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     analysis.bandLimited = judgement.bandLimited;
     if (analysis.family == "MP3")
         analysis.bitrate = EstimateMp3Bitrate(analysis.edge, format.sampleRate, format.channels);
+    if (analysis.family == "MP2")
+    {
+        analysis.mp2Bitrate = EstimateMp2Bitrate(set, analysis.mp2.offset, set.lsb);
+        analysis.bitrate.found = analysis.mp2Bitrate.found;
+        analysis.bitrate.lowKbps = analysis.bitrate.highKbps = analysis.mp2Bitrate.kbps;
+    }
     return analysis;
 }
 
@@ -309,6 +315,22 @@ int MeasuredRate(const TrackAnalysis& analysis)
     return analysis.readAtRate > 0 ? analysis.readAtRate : analysis.sampleRate;
 }
 
+// What an MP2's frames spend, and on how many it was counted.
+std::string Mp2BitrateLine(const Mp2Bitrate& estimate)
+{
+    char line[200];
+    if (estimate.found)
+        std::snprintf(line, sizeof line,
+                      "Bitrate estimate: %d kbps (the frames' allocations spend %.0f kbps, counted on %d of %d frames)\n",
+                      estimate.kbps, estimate.countedKbps, estimate.framesCounted, estimate.framesSeen);
+    else if (estimate.framesCounted > 0)
+        std::snprintf(line, sizeof line, "Bitrate estimate: none (the frames spend %.0f kbps: under 56 kbps per channel Layer II takes other tables)\n",
+                      estimate.countedKbps);
+    else
+        std::snprintf(line, sizeof line, "Bitrate estimate: none (no frame's allocation could be read whole)\n");
+    return line;
+}
+
 // `share` names what is counted: near-zero coefficients, lines that are zero
 // or in a band on the quantiser's lattice, or parts on a lattice.
 std::string GridLine(const char* what, const char* share, const GridResult& grid)
@@ -382,6 +404,8 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
                       ? "Bitrate estimate: " + BitrateText(analysis.bitrate) +
                             " (the band edge is where LAME low-passes for it, CBR or VBR alike)\n"
                       : std::string("Bitrate estimate: none (the band edge is not where LAME low-passes)\n");
+    if (analysis.family == "MP2")
+        report += Mp2BitrateLine(analysis.mp2Bitrate);
     std::snprintf(line, sizeof line, "This track looks like %s with probability %d%%\n",
                   analysis.kind == SOURCE_LOSSY ? "MPEG" : "CDDA", analysis.probability);
     report += line;

@@ -6,6 +6,7 @@
 #include "band_edge.h"
 #include "bitrate_estimate.h"
 #include "codec_grid.h"
+#include "mp2_bitrate.h"
 
 #include <cstddef>
 #include <functional>
@@ -33,7 +34,8 @@ struct TrackAnalysis
     GridResult aac;
     GridResult vorbis;
     std::string family;  // the codec family believed in
-    BitrateEstimate bitrate; // for an MP3 family: the bitrate its band edge suggests
+    BitrateEstimate bitrate; // for an MP3 family: the bitrate its band edge suggests; for MP2: the counted one
+    Mp2Bitrate mp2Bitrate;   // for an MP2 family: what its frames spend
     bool bandLimited = false; // a steady wall below the top of the band, and no codec grid
     int readAtRate = 0;       // the rate the measures were made at, when not the track's own
     int readings = 1;         // time bases the track was read on (its threshold rises with them)

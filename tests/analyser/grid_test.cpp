@@ -293,6 +293,58 @@ INSTANTIATE_TEST_SUITE_P(Lame, BitrateTest,
                                          BitrateCase{"CBR 320", "-b 320", 320}),
                          LabelName());
 
+// The bitrate an MP2 was coded at, counted from its frames' allocations:
+// exactly the setting, whichever encoder made it. At 384 kbps the quantisers
+// of the lowest bands are too fine for a 16-bit output to tell apart, and
+// this track has no frame without them: no estimate, never a wrong one.
+struct Mp2BitrateCase
+{
+    const char* label;
+    const char* tool;
+    std::string command;
+    int kbps;
+    bool mayBeNone;
+};
+
+class Mp2BitrateTest : public testing::TestWithParam<Mp2BitrateCase>
+{
+};
+
+TEST_P(Mp2BitrateTest, IsTheSetting)
+{
+    const Mp2BitrateCase& c = GetParam();
+    if (!HaveTool(c.tool) || !HaveTool("ffmpeg"))
+        GTEST_SKIP() << c.tool << " is not installed (tools/setup.sh installs it)";
+    TrackAnalysis analysis = Analyse(Through(c.label, c.command, OriginalTrack()));
+    std::string report = FormatReport(c.label, analysis);
+    ASSERT_EQ("MP2", analysis.family) << report;
+    if (c.mayBeNone && !analysis.bitrate.found)
+    {
+        EXPECT_NE(std::string::npos, report.find("Bitrate estimate: none (")) << report;
+        return;
+    }
+    ASSERT_TRUE(analysis.bitrate.found) << report;
+    EXPECT_EQ(c.kbps, analysis.bitrate.lowKbps) << report;
+    EXPECT_EQ(c.kbps, analysis.bitrate.highKbps) << report;
+    char line[40];
+    std::snprintf(line, sizeof line, "Bitrate estimate: %d kbps (", c.kbps);
+    EXPECT_NE(std::string::npos, report.find(line)) << report;
+}
+
+std::string Twolame(int kbps)
+{
+    return "twolame --quiet -b " + std::to_string(kbps) + " \"$0\" \"$1.mp2\" && " + std::string(FFMPEG) +
+           " -i \"$1.mp2\" -c:a pcm_s16le \"$1\" && rm -f \"$1.mp2\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, Mp2BitrateTest,
+    testing::Values(Mp2BitrateCase{"ffmpeg 128 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 128k", "mp2", "mp3"), 128, false},
+                    Mp2BitrateCase{"ffmpeg 256 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 256k", "mp2", "mp3"), 256, false},
+                    Mp2BitrateCase{"twolame 192 kbps", "twolame", Twolame(192), 192, false},
+                    Mp2BitrateCase{"twolame 384 kbps", "twolame", Twolame(384), 384, true}),
+    LabelName());
+
 // The table's edges: LAME 3.100's transition bands (lame --verbose). Where
 // the band edge cannot tell, no estimate rather than a wrong one.
 TEST(BitrateEstimate, FromLamesLowPasses)

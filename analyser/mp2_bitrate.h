@@ -1,0 +1,24 @@
+// The bitrate an MP2 was coded at, counted from its frames. Layer II codes
+// no entropy: a frame spends a fixed number of bits on each band it
+// allocates (the allocation, the scale factors it sends, and 36 samples of
+// as many bits as its quantiser's levels need), and an encoder allocates
+// until the frame is full. At the codec's alignment each part of 12 band
+// samples gives back its quantiser's lattice (mp2_grid.h), so a frame's
+// spending can be counted wherever every band of it is either unallocated
+// (all zero) or on a lattice that tells its levels. Window-free.
+#pragma once
+
+#include "frame_set.h"
+
+struct Mp2Bitrate
+{
+    bool found = false;
+    int kbps = 0;               // the standard bitrate the counted frames fit
+    double countedKbps = 0;     // what the counted frames spend, on average
+    int framesCounted = 0;      // frames whose every band could be counted
+    int framesSeen = 0;         // whole frames in the tested snippets
+};
+
+// `alignment`: the parts' grid the MP2 test found (track sample index modulo
+// 384); `lsb` as for that test.
+Mp2Bitrate EstimateMp2Bitrate(const FrameSet& set, int alignment, double lsb);
