@@ -16,9 +16,11 @@ const double STEADY_RATIO = 4;     // the most the parts may differ in first-dif
 const float CLIPPED = 0.999f;      // a sample this close to full scale is taken as clipped
 const double SILENT_RMS = 1e-3;    // -60 dB of full scale
 
+} // namespace
+
 // The mid signal's first difference, summed in squares over each part
 // (the last takes the remainder), with the peak and the energy on the way.
-void Judge(Snippet* snippet)
+void JudgeSnippet(Snippet* snippet)
 {
     const std::size_t length = snippet->left.size();
     const std::size_t part = length / PARTS;
@@ -54,6 +56,8 @@ void Judge(Snippet* snippet)
     snippet->usable = !silent && peak < CLIPPED && low > 0 && high <= STEADY_RATIO * low;
 }
 
+namespace {
+
 // A number drawn from the snippet's place in the track alone (a 64-bit
 // mixing function), never from its audio.
 unsigned long long Lottery(long long start)
@@ -77,7 +81,7 @@ bool Better(const Snippet& a, const Snippet& b)
 
 void Offer(SnippetKeeper* keeper, Snippet* candidate)
 {
-    Judge(candidate);
+    JudgeSnippet(candidate);
     std::size_t slot = static_cast<std::size_t>(candidate->start / keeper->slotLength);
     while (slot >= static_cast<std::size_t>(SNIPPET_SLOTS))
     {
@@ -130,10 +134,10 @@ void KeepFrom(SnippetKeeper* keeper, const float* interleaved, std::size_t frame
     std::size_t frame = 0;
     while (frame < frames)
     {
-        std::size_t left = frames - frame;
+        std::size_t remaining = frames - frame;
         if (candidate.left.empty() && keeper->skip > 0)
         {
-            std::size_t passed = static_cast<std::size_t>(std::min<long long>(keeper->skip, static_cast<long long>(left)));
+            std::size_t passed = static_cast<std::size_t>(std::min<long long>(keeper->skip, static_cast<long long>(remaining)));
             keeper->skip -= static_cast<long long>(passed);
             keeper->framesSeen += static_cast<long long>(passed);
             frame += passed;
@@ -146,7 +150,7 @@ void KeepFrom(SnippetKeeper* keeper, const float* interleaved, std::size_t frame
             candidate.right.reserve(length);
         }
         std::size_t had = candidate.left.size();
-        std::size_t taken = std::min(length - had, left);
+        std::size_t taken = std::min(length - had, remaining);
         candidate.left.resize(had + taken);
         candidate.right.resize(had + taken);
         const float* at = interleaved + frame * channels;
@@ -167,11 +171,6 @@ void KeepFrom(SnippetKeeper* keeper, const float* interleaved, std::size_t frame
             candidate.right.clear();
         }
     }
-}
-
-void JudgeSnippet(Snippet* snippet)
-{
-    Judge(snippet);
 }
 
 std::vector<Snippet> FinishKeeping(SnippetKeeper* keeper)

@@ -464,9 +464,9 @@ Mp2Bitrate EstimateMp2Bitrate(const FrameSet& set, int alignment, double lsb)
     if (best.counted == 0)
         return estimate;
     reader.cap = MULTIPLE_CAP;
-    std::vector<Reading> chosen(1, best);
-    chosen[0].counted = chosen[0].seen = 0;
-    chosen[0].bits = 0;
+    std::vector<Reading> chosen(1);
+    chosen[0].shift = best.shift;
+    chosen[0].phase = best.phase;
     ReadFrames(&reader, set, alignment, 1, &chosen);
     estimate.framesCounted = chosen[0].counted;
     estimate.framesSeen = chosen[0].seen;

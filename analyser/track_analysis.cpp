@@ -177,9 +177,6 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
 
 } // namespace
 
-// A track at this rate is also read back at 44.1 kHz, where a codec that
-// coded it before it was resampled left its grid.
-
 // Only the snippet keeper's slots are held: a fixed amount, whatever the
 // track's length. A track read back at REREAD_AT_RATE keeps snippets long
 // enough for a snippet's worth at that rate, and only they are read back:
