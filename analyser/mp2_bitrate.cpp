@@ -6,6 +6,7 @@
 #include "polyphase_analysis.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -41,8 +42,19 @@ const double SAME_STEP = 0.03;
 // A frame read a little too dear (a part's lattice read one level finer)
 // still names the size it was.
 const double COUNT_SLACK = 0.03;
+// Counted at the least, frames read dearer still: where a value strays past
+// its lattice point by more than the tolerance its part reads finer, and no
+// longer shares its neighbour's scale factor (a 320 kbps stream's dearer
+// frames read up to 330 kbps).
+const double LEAST_COUNT_SLACK = 0.05;
 const double LEAST_KBPS_PER_CHANNEL = 56;
-const int STANDARD_KBPS[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+// Where frames are counted at the least their quantisers can be, the places
+// a frame can start are those with nearly the most parts on a lattice.
+const double LATTICE_SLACK = 0.05;
+// Frames counted at the least their quantisers can be: the tenth dearest
+// is taken for the size (see EstimateMp2Bitrate).
+const std::size_t LEAST_TOP_SHARE = 10;
+const int STANDARD_KBPS[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, MP2_TOP_KBPS};
 // The allocation field's width and the quantisers it can choose, by band
 // (Tables B.2a and b, for 56 kbps per channel and up: bands 0 to 26 at
 // 48 kHz, to 29 at 44.1 and 32 kHz; at 44.1 and 32 kHz under 96 kbps per
@@ -89,10 +101,15 @@ int PartBits(int levels)
 }
 
 // A part as read back: unallocated, on a lattice (its step and its peak's
-// multiple), or neither.
+// multiple), finer than the output keeps apart from its rounding (its
+// multiple then the least it can be), or none found.
+const int PART_UNKNOWN = 0;
+const int PART_ZERO = 1;
+const int PART_LATTICE = 2;
+const int PART_FINE = 3;
 struct Part
 {
-    int kind = 0; // 0 unknown, 1 zero, 2 lattice
+    int kind = PART_UNKNOWN;
     int multiple = 0;
     double step = 0;
     short multiples[MP2_PART] = {}; // each value's, on the lattice
@@ -109,18 +126,27 @@ int LevelsFor(int band, int multiple)
     return 0;
 }
 
+// The largest multiple n of a lattice (peak = n steps) whose step stays
+// four times the rounding's reach: finer lattices the output does not keep
+// apart.
+int FinestMultiple(double peak, double reach)
+{
+    return static_cast<int>(std::min<double>(INT_MAX / 2, std::floor(peak / (STEP_REACHES * reach))));
+}
+
 // The least multiple n of a lattice (peak = n steps) that every value lies
 // on: within a tenth of the step, or within the rounding's reach where that
 // is wider, as long as the step stays four times that reach. 0: none. The
 // values are tried largest first: a small value fits any coarse lattice, so
 // most n fail at once on the large ones.
+
 int LatticeOfPart(const float* values, double peak, double reach, int cap)
 {
     float ordered[MP2_PART];
     for (int i = 0; i < MP2_PART; ++i)
         ordered[i] = std::fabs(values[i]);
     std::sort(ordered, ordered + MP2_PART, [](float a, float b) { return a > b; });
-    int most = static_cast<int>(std::min<double>(cap, std::floor(peak / (STEP_REACHES * reach))));
+    int most = std::min(cap, FinestMultiple(peak, reach));
     double perPeak = 1 / peak;
     for (int n = 1; n <= most; ++n)
     {
@@ -147,14 +173,22 @@ Part ReadPart(const float* values, double rounding, int cap)
         peak = std::max(peak, static_cast<double>(std::fabs(values[i])));
     if (peak <= ZERO_DEVIATIONS * rounding)
     {
-        part.kind = 1;
+        part.kind = PART_ZERO;
         return part;
     }
     part.multiple = LatticeOfPart(values, peak, REACH_DEVIATIONS * rounding, cap);
-    // None found: too fine a lattice to tell from the rounding (or none).
-    if (part.multiple > 0)
+    // None found: where every lattice the output keeps apart was tried, the
+    // part's is finer than that (or there is none: read off the codec's
+    // place, a part mixes two).
+    int finest = FinestMultiple(peak, REACH_DEVIATIONS * rounding);
+    if (part.multiple == 0 && finest < cap)
     {
-        part.kind = 2;
+        part.kind = PART_FINE;
+        part.multiple = finest + 1;
+    }
+    if (part.multiple > 0 && part.kind == PART_UNKNOWN)
+    {
+        part.kind = PART_LATTICE;
         part.step = peak / part.multiple;
         for (int i = 0; i < MP2_PART; ++i)
             part.multiples[i] = static_cast<short>(std::lround(values[i] / part.step));
@@ -164,73 +198,97 @@ Part ReadPart(const float* values, double rounding, int cap)
 
 bool SameStep(const Part& a, const Part& b)
 {
-    return a.kind == 2 && b.kind == 2 && std::fabs(a.step - b.step) <= SAME_STEP * std::max(a.step, b.step);
+    return a.kind == PART_LATTICE && b.kind == PART_LATTICE && std::fabs(a.step - b.step) <= SAME_STEP * std::max(a.step, b.step);
+}
+
+// Whether two parts may have been sent with one scale factor: their steps
+// are the same, or both are too fine to tell (counted at the least, as
+// shared). A part on a lattice never shares with one finer than the output
+// shows: at its step the other would lie on a lattice too.
+bool MayShareStep(const Part& a, const Part& b)
+{
+    return SameStep(a, b) || (a.kind == PART_FINE && b.kind == PART_FINE);
 }
 
 // The scale factors a band's frame sends: one where its three parts share
-// one, two where two neighbours do.
-int ScaleFactorsSent(const Part* parts)
+// one, two where two neighbours do; at the least where `bounds`.
+int ScaleFactorsSent(const Part* parts, bool bounds)
 {
-    bool first = SameStep(parts[0], parts[1]), second = SameStep(parts[1], parts[2]);
+    bool first = bounds ? MayShareStep(parts[0], parts[1]) : SameStep(parts[0], parts[1]);
+    bool second = bounds ? MayShareStep(parts[1], parts[2]) : SameStep(parts[1], parts[2]);
     if (first && second)
         return 1;
     return first || second ? 2 : 3;
 }
 
 // The quantiser a band's frame was coded with, from its three parts (the
-// largest multiple any of them reaches): 0 unallocated, -1 not known.
-int FrameLevels(int band, const Part* parts)
+// largest multiple any of them reaches; the least it can be where a part is
+// finer than the output shows and `bounds` allows that): 0 unallocated, -1
+// not known.
+int FrameLevels(int band, const Part* parts, bool bounds)
 {
     int multiple = 0;
+    bool fine = false, lattice = false;
     for (int p = 0; p < FRAME_PARTS; ++p)
     {
-        if (parts[p].kind == 0)
+        if (parts[p].kind == PART_UNKNOWN || (parts[p].kind == PART_FINE && !bounds))
             return -1;
+        fine = fine || parts[p].kind == PART_FINE;
+        lattice = lattice || parts[p].kind == PART_LATTICE;
         multiple = std::max(multiple, parts[p].multiple);
     }
     if (multiple == 0)
         return 0;
     int levels = LevelsFor(band, multiple);
+    // The band's finest quantiser is far finer than the one before it
+    // (65535 levels after 31, say), and its parts are all finer than the
+    // output shows. Where one of the three lies on a coarse lattice, a part
+    // read as finer was more likely missed by a little (a stray value), and
+    // the band is not known.
+    BandTable table = TableOf(band);
+    if (fine && lattice && levels == table.levels[table.count - 1])
+        return -1;
     return levels > 0 ? levels : -1;
 }
 
 // The bits one channel's band spends in a frame of three parts; -1 where a
 // part cannot be read.
-int BandBits(int band, const Part* parts)
+int BandBits(int band, const Part* parts, bool bounds)
 {
-    int levels = FrameLevels(band, parts);
+    int levels = FrameLevels(band, parts, bounds);
     if (levels < 0)
         return -1;
     int bits = TableOf(band).allocationBits;
     if (levels == 0)
         return bits;
-    return bits + SELECTION_BITS + SCALE_FACTOR_BITS * ScaleFactorsSent(parts) + FRAME_PARTS * PartBits(levels);
+    return bits + SELECTION_BITS + SCALE_FACTOR_BITS * ScaleFactorsSent(parts, bounds) + FRAME_PARTS * PartBits(levels);
 }
 
 // A band coded as intensity stereo sends one allocation and one set of
 // samples for both channels, and each channel's scale factors.
-int IntensityBandBits(int band, const Part* left, const Part* right)
+int IntensityBandBits(int band, const Part* left, const Part* right, bool bounds)
 {
-    int leftLevels = FrameLevels(band, left), rightLevels = FrameLevels(band, right);
+    int leftLevels = FrameLevels(band, left, bounds), rightLevels = FrameLevels(band, right, bounds);
     if (leftLevels < 0 || rightLevels < 0)
         return -1;
     int levels = std::max(leftLevels, rightLevels);
     int bits = TableOf(band).allocationBits;
     if (levels == 0)
         return bits;
-    return bits + 2 * SELECTION_BITS + SCALE_FACTOR_BITS * (ScaleFactorsSent(left) + ScaleFactorsSent(right)) +
+    return bits + 2 * SELECTION_BITS + SCALE_FACTOR_BITS * (ScaleFactorsSent(left, bounds) + ScaleFactorsSent(right, bounds)) +
            FRAME_PARTS * PartBits(levels);
 }
 
 // Whether both channels' parts hold the same samples: intensity stereo
-// scales one set by each channel's own scale factor.
+// scales one set by each channel's own scale factor. Parts finer than the
+// output shows cannot be told the same.
 bool SameSamples(const Part* left, const Part* right)
 {
     for (int p = 0; p < FRAME_PARTS; ++p)
     {
-        if (left[p].kind == 0 || left[p].kind != right[p].kind)
+        if (left[p].kind == PART_UNKNOWN || left[p].kind == PART_FINE || left[p].kind != right[p].kind)
             return false;
-        if (left[p].kind == 2 && !std::equal(left[p].multiples, left[p].multiples + MP2_PART, right[p].multiples))
+        if (left[p].kind == PART_LATTICE && !std::equal(left[p].multiples, left[p].multiples + MP2_PART, right[p].multiples))
             return false;
     }
     return true;
@@ -243,6 +301,9 @@ struct Reader
     int channels = 1;
     double rounding = 0;
     int cap = MULTIPLE_CAP; // the largest multiple tried for a part's peak
+    // Whether a frame with parts finer than the output shows is counted, at
+    // the least its quantisers can be.
+    bool bounds = false;
     int steps = 0;          // band samples of the snippet run last
     int phase = 0;          // ... from this sample of it on
     std::vector<float> bandSamples[2]; // per channel, [band][step]
@@ -300,6 +361,8 @@ struct Reading
     int counted = 0;
     int seen = 0;
     double bits = 0;
+    std::vector<int> frameBits; // of each frame counted
+    long latticeParts = 0;      // parts of the frames seen that lie on a lattice
 };
 
 // Adds the frames of one snippet's parts whose every band can be read, with
@@ -323,8 +386,8 @@ int IntensityBound(const Reader& reader, const SnippetParts& s, int p)
             same = SameSamples(left, right);
             for (int q = 0; q < FRAME_PARTS && same; ++q)
             {
-                allocated = allocated || left[q].kind == 2;
-                scaled = scaled || (left[q].kind == 2 && !SameStep(left[q], right[q]));
+                allocated = allocated || left[q].kind == PART_LATTICE;
+                scaled = scaled || (left[q].kind == PART_LATTICE && !SameStep(left[q], right[q]));
             }
         }
         // Bands all unallocated in both channels differ only by their
@@ -350,15 +413,15 @@ int FrameBits(const Reader& reader, const SnippetParts& s, int p)
         const Part* left = &s.parts[static_cast<std::size_t>(b * s.count + p)];
         int band = 0;
         if (reader.channels == 1)
-            band = BandBits(b, left);
+            band = BandBits(b, left, reader.bounds);
         else
         {
             const Part* right = &s.parts[static_cast<std::size_t>((reader.bands + b) * s.count + p)];
             if (b >= bound)
-                band = IntensityBandBits(b, left, right);
+                band = IntensityBandBits(b, left, right, reader.bounds);
             else
             {
-                int leftBits = BandBits(b, left), rightBits = BandBits(b, right);
+                int leftBits = BandBits(b, left, reader.bounds), rightBits = BandBits(b, right, reader.bounds);
                 band = leftBits < 0 || rightBits < 0 ? -1 : leftBits + rightBits;
             }
         }
@@ -377,11 +440,15 @@ void CountFrames(const Reader& reader, const SnippetParts& s, Reading* reading)
     for (int p = skip; p + FRAME_PARTS <= s.count; p += FRAME_PARTS)
     {
         ++reading->seen;
+        for (int channelBand = 0; channelBand < reader.channels * reader.bands; ++channelBand)
+            for (int q = 0; q < FRAME_PARTS; ++q)
+                reading->latticeParts += s.parts[static_cast<std::size_t>(channelBand * s.count + p + q)].kind == PART_LATTICE ? 1 : 0;
         int frameBits = FrameBits(reader, s, p);
         if (frameBits < 0)
             continue;
         ++reading->counted;
         reading->bits += frameBits;
+        reading->frameBits.push_back(frameBits);
     }
 }
 
@@ -433,14 +500,44 @@ Reading ChooseReading(Reader* reader, const FrameSet& set, int alignment, int ca
         usable += snippet.usable ? 1 : 0;
     ReadFrames(reader, set, alignment, std::max<std::size_t>(1, usable / CHOICE_SNIPPETS), &readings);
     int mostCounted = 0;
+    long mostOnLattice = 0;
     for (const Reading& reading : readings)
+    {
         mostCounted = std::max(mostCounted, reading.counted);
+        mostOnLattice = std::max(mostOnLattice, reading.latticeParts);
+    }
     Reading best;
     for (const Reading& reading : readings)
-        if (reading.counted > 0 && reading.counted * 2 >= mostCounted &&
-            (best.counted == 0 || reading.bits / reading.counted < best.bits / best.counted))
+    {
+        // Counted at the least their quantisers can be, frames can be
+        // counted anywhere: the places are those where about as many parts
+        // lie on a lattice as anywhere.
+        bool suits = reader->bounds ? reading.latticeParts >= (1 - LATTICE_SLACK) * mostOnLattice
+                                    : reading.counted * 2 >= mostCounted;
+        if (reading.counted > 0 && suits && (best.counted == 0 || reading.bits / reading.counted < best.bits / best.counted))
             best = reading;
+    }
     return best;
+}
+
+// The frames read at the place a frame starts that suits them best.
+Reading ReadAtChosenPlace(Reader* reader, const FrameSet& set, int alignment)
+{
+    // The place is chosen on the coarser quantisers alone, then its frames
+    // are read with every quantiser. Counted at the least, frames are
+    // compared on every quantiser: on the coarser alone each place would
+    // count other frames (those whose parts all reach no finer).
+    Reading best = ChooseReading(reader, set, alignment, reader->bounds ? MULTIPLE_CAP : CHOICE_CAP);
+    if (best.counted == 0 && !reader->bounds)
+        best = ChooseReading(reader, set, alignment, FALLBACK_CAP);
+    if (best.counted == 0)
+        return best;
+    reader->cap = MULTIPLE_CAP;
+    std::vector<Reading> chosen(1);
+    chosen[0].shift = best.shift;
+    chosen[0].phase = best.phase;
+    ReadFrames(reader, set, alignment, 1, &chosen);
+    return chosen[0];
 }
 
 } // namespace
@@ -456,31 +553,40 @@ Mp2Bitrate EstimateMp2Bitrate(const FrameSet& set, int alignment, double lsb)
     reader.rounding = PolyphaseRounding(lsb);
     PreparePolyphase(&reader.polyphase, 0, reader.bands);
 
-    // The place is chosen on the coarser quantisers alone, then its frames
-    // are read with every quantiser.
-    Reading best = ChooseReading(&reader, set, alignment, CHOICE_CAP);
-    if (best.counted == 0)
-        best = ChooseReading(&reader, set, alignment, FALLBACK_CAP);
-    if (best.counted == 0)
-        return estimate;
-    reader.cap = MULTIPLE_CAP;
-    std::vector<Reading> chosen(1);
-    chosen[0].shift = best.shift;
-    chosen[0].phase = best.phase;
-    ReadFrames(&reader, set, alignment, 1, &chosen);
-    estimate.framesCounted = chosen[0].counted;
-    estimate.framesSeen = chosen[0].seen;
-    double bits = chosen[0].bits;
+    Reading chosen = ReadAtChosenPlace(&reader, set, alignment);
+    // At the highest bitrates the lowest bands' quantisers are often finer
+    // than the output keeps apart from its rounding, and no frame reads
+    // whole: such frames are counted at the least those quantisers can be.
+    if (chosen.counted == 0)
+    {
+        reader.bounds = true;
+        chosen = ReadAtChosenPlace(&reader, set, alignment);
+        estimate.leastOnly = true;
+    }
+    estimate.framesCounted = chosen.counted;
+    estimate.framesSeen = chosen.seen;
     if (estimate.framesCounted == 0)
         return estimate;
     double frameSeconds = FRAME_PARTS * PART_SAMPLES / static_cast<double>(set.sampleRate);
-    estimate.countedKbps = bits / estimate.framesCounted / frameSeconds / 1000;
+    double bits = chosen.bits / estimate.framesCounted;
+    if (estimate.leastOnly)
+    {
+        // Every frame is at least as large as what it spends at least, and
+        // some have few parts too fine to read: the size is read off the
+        // dearer frames, all but the dearest tenth (where a misread part
+        // may lie).
+        std::vector<int>& frames = chosen.frameBits;
+        std::size_t at = frames.size() - 1 - frames.size() / LEAST_TOP_SHARE;
+        std::nth_element(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(at), frames.end());
+        bits = frames[at];
+    }
+    estimate.countedKbps = bits / frameSeconds / 1000;
     // An encoder fills its frames but for less than one more band's step
     // (and the header's check word, if any), so the frames were of the least
     // standard size that holds what they spend.
     estimate.kbps = STANDARD_KBPS[sizeof STANDARD_KBPS / sizeof STANDARD_KBPS[0] - 1];
     for (int kbps : STANDARD_KBPS)
-        if (kbps >= (1 - COUNT_SLACK) * estimate.countedKbps)
+        if (kbps >= (1 - (estimate.leastOnly ? LEAST_COUNT_SLACK : COUNT_SLACK)) * estimate.countedKbps)
         {
             estimate.kbps = kbps;
             break;

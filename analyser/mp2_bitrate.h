@@ -5,10 +5,17 @@
 // until the frame is full. At the codec's alignment each part of 12 band
 // samples gives back its quantiser's lattice (mp2_grid.h), so a frame's
 // spending can be counted wherever every band of it is either unallocated
-// (all zero) or on a lattice that tells its levels. Window-free.
+// (all zero) or on a lattice that tells its levels. At the highest bitrates
+// the lowest bands' quantisers are often finer than a 16-bit output keeps
+// apart from its rounding: where no frame reads whole, the frames are
+// counted at the least their quantisers can be, and only a least bitrate is
+// told. Window-free.
 #pragma once
 
 #include "frame_set.h"
+
+// Layer II's highest bitrate.
+const int MP2_TOP_KBPS = 384;
 
 struct Mp2Bitrate
 {
@@ -17,6 +24,10 @@ struct Mp2Bitrate
     double countedKbps = 0;     // what the counted frames spend, on average
     int framesCounted = 0;      // frames whose every band could be counted
     int framesSeen = 0;         // whole frames in the tested snippets
+    // No frame could be read whole: the lowest bands' quantisers were finer
+    // than the output keeps apart, and the frames were counted at the least
+    // those can be (countedKbps is then a lower bound).
+    bool leastOnly = false;
 };
 
 // `alignment`: the parts' grid the MP2 test found (track sample index modulo

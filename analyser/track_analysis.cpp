@@ -171,6 +171,9 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
         analysis.mp2Bitrate = EstimateMp2Bitrate(set, analysis.mp2.offset, set.lsb);
         analysis.bitrate.found = analysis.mp2Bitrate.found;
         analysis.bitrate.lowKbps = analysis.bitrate.highKbps = analysis.mp2Bitrate.kbps;
+        // Only a least bitrate was read: the frames may be any size from it up.
+        if (analysis.mp2Bitrate.leastOnly)
+            analysis.bitrate.highKbps = MP2_TOP_KBPS;
     }
     return analysis;
 }
@@ -315,11 +318,20 @@ int MeasuredRate(const TrackAnalysis& analysis)
 // What an MP2's frames spend, and on how many it was counted.
 std::string Mp2BitrateLine(const Mp2Bitrate& estimate)
 {
-    char line[200];
-    if (estimate.found)
+    char line[300];
+    if (estimate.found && estimate.leastOnly)
+        std::snprintf(line, sizeof line,
+                      "Bitrate estimate: at least %d kbps (a tenth of the frames spend at least %.0f kbps, counted on %d of %d frames"
+                      " whose finest quantisers lie under the output's rounding)\n",
+                      estimate.kbps, estimate.countedKbps, estimate.framesCounted, estimate.framesSeen);
+    else if (estimate.found)
         std::snprintf(line, sizeof line,
                       "Bitrate estimate: %d kbps (the frames' allocations spend %.0f kbps, counted on %d of %d frames)\n",
                       estimate.kbps, estimate.countedKbps, estimate.framesCounted, estimate.framesSeen);
+    else if (estimate.framesCounted > 0 && estimate.leastOnly)
+        std::snprintf(line, sizeof line,
+                      "Bitrate estimate: none (the frames spend at least %.0f kbps, and their finest quantisers lie under the output's rounding)\n",
+                      estimate.countedKbps);
     else if (estimate.framesCounted > 0)
         std::snprintf(line, sizeof line, "Bitrate estimate: none (the frames spend %.0f kbps: under 56 kbps per channel Layer II takes other tables)\n",
                       estimate.countedKbps);

@@ -294,16 +294,19 @@ INSTANTIATE_TEST_SUITE_P(Lame, BitrateTest,
                          LabelName());
 
 // The bitrate an MP2 was coded at, counted from its frames' allocations:
-// exactly the setting, whichever encoder made it. At 384 kbps the quantisers
-// of the lowest bands are too fine for a 16-bit output to tell apart, and
-// this track has no frame without them: no estimate, never a wrong one.
+// exactly the setting, whichever encoder made it. At the highest bitrates
+// the quantisers of the lowest bands are often too fine for a 16-bit output
+// to tell apart: then a least bitrate that the setting is not under, or
+// none, never a wrong one.
+const int MP2_EXACT = 0;
+const int MP2_OR_LEAST = 1;
 struct Mp2BitrateCase
 {
     const char* label;
     const char* tool;
     std::string command;
     int kbps;
-    bool mayBeNone;
+    int allowed; // MP2_EXACT, or also none or a least bitrate (MP2_OR_LEAST)
 };
 
 class Mp2BitrateTest : public testing::TestWithParam<Mp2BitrateCase>
@@ -318,12 +321,18 @@ TEST_P(Mp2BitrateTest, IsTheSetting)
     TrackAnalysis analysis = Analyse(Through(c.label, c.command, OriginalTrack()));
     std::string report = FormatReport(c.label, analysis);
     ASSERT_EQ("MP2", analysis.family) << report;
-    if (c.mayBeNone && !analysis.bitrate.found)
+    if (c.allowed != MP2_EXACT && !analysis.bitrate.found)
     {
         EXPECT_NE(std::string::npos, report.find("Bitrate estimate: none (")) << report;
         return;
     }
     ASSERT_TRUE(analysis.bitrate.found) << report;
+    if (c.allowed == MP2_OR_LEAST && report.find("Bitrate estimate: at least ") != std::string::npos)
+    {
+        EXPECT_LE(analysis.bitrate.lowKbps, c.kbps) << report;
+        EXPECT_EQ(384, analysis.bitrate.highKbps) << report;
+        return;
+    }
     EXPECT_EQ(c.kbps, analysis.bitrate.lowKbps) << report;
     EXPECT_EQ(c.kbps, analysis.bitrate.highKbps) << report;
     char line[40];
@@ -339,10 +348,12 @@ std::string Twolame(int kbps)
 
 INSTANTIATE_TEST_SUITE_P(
     Encoders, Mp2BitrateTest,
-    testing::Values(Mp2BitrateCase{"ffmpeg 128 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 128k", "mp2", "mp3"), 128, false},
-                    Mp2BitrateCase{"ffmpeg 256 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 256k", "mp2", "mp3"), 256, false},
-                    Mp2BitrateCase{"twolame 192 kbps", "twolame", Twolame(192), 192, false},
-                    Mp2BitrateCase{"twolame 384 kbps", "twolame", Twolame(384), 384, true}),
+    testing::Values(Mp2BitrateCase{"ffmpeg 128 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 128k", "mp2", "mp3"), 128, MP2_EXACT},
+                    Mp2BitrateCase{"ffmpeg 256 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 256k", "mp2", "mp3"), 256, MP2_EXACT},
+                    Mp2BitrateCase{"ffmpeg 320 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 320k", "mp2", "mp3"), 320, MP2_OR_LEAST},
+                    Mp2BitrateCase{"ffmpeg 384 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 384k", "mp2", "mp3"), 384, MP2_OR_LEAST},
+                    Mp2BitrateCase{"twolame 192 kbps", "twolame", Twolame(192), 192, MP2_EXACT},
+                    Mp2BitrateCase{"twolame 384 kbps", "twolame", Twolame(384), 384, MP2_OR_LEAST}),
     LabelName());
 
 // The table's edges: LAME 3.100's transition bands (lame --verbose). Where
