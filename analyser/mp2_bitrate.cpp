@@ -48,6 +48,13 @@ const double COUNT_SLACK = 0.03;
 // frames read up to 330 kbps).
 const double LEAST_COUNT_SLACK = 0.05;
 const double LEAST_KBPS_PER_CHANNEL = 56;
+// Frames read whole at other sizes than the most common one that make a
+// bitrate variable: at least this many, and this share of those read. Of
+// constant bitrates' frames read whole none were seen at another size.
+const int VARIABLE_LEAST_FRAMES = 2;
+const double VARIABLE_LEAST_SHARE = 0.03;
+// Frames read whole, all at one size, that make it constant.
+const int CONSTANT_LEAST_FRAMES = 8;
 // Where frames are counted at the least their quantisers can be, the places
 // a frame can start are those with nearly the most parts on a lattice.
 const double LATTICE_SLACK = 0.05;
@@ -520,6 +527,50 @@ Reading ChooseReading(Reader* reader, const FrameSet& set, int alignment, int ca
     return best;
 }
 
+// The least standard bitrate whose frames hold `kbps`, read `slack` dear.
+int SizeHolding(double kbps, double slack)
+{
+    for (int standard : STANDARD_KBPS)
+        if (standard >= (1 - slack) * kbps)
+            return standard;
+    return MP2_TOP_KBPS;
+}
+
+// A constant bitrate fills every frame to one size; a variable one (twolame
+// can make it) takes for each frame the least size that holds what it
+// needs. Each frame read whole is of the least size that holds what it
+// spends: where more than a few lie at other sizes than the most common,
+// the bitrate was variable, and the estimate becomes the frames' mean size.
+void TellConstantOrVariable(const std::vector<int>& frameBits, double frameSeconds, Mp2Bitrate* estimate)
+{
+    const std::size_t SIZES = sizeof STANDARD_KBPS / sizeof STANDARD_KBPS[0];
+    int atSize[SIZES] = {};
+    double sizes = 0;
+    for (int bits : frameBits)
+    {
+        int kbps = SizeHolding(bits / frameSeconds / 1000, COUNT_SLACK);
+        sizes += kbps;
+        for (std::size_t i = 0; i < SIZES; ++i)
+            atSize[i] += STANDARD_KBPS[i] == kbps ? 1 : 0;
+    }
+    int counted = static_cast<int>(frameBits.size());
+    int mostAtOne = *std::max_element(atSize, atSize + SIZES);
+    int elsewhere = counted - mostAtOne;
+    if (elsewhere >= VARIABLE_LEAST_FRAMES && elsewhere >= VARIABLE_LEAST_SHARE * counted)
+    {
+        estimate->variable = 1;
+        estimate->kbps = static_cast<int>(std::lround(sizes / counted));
+        for (std::size_t i = 0; i < SIZES; ++i)
+            if (atSize[i] > 0)
+            {
+                estimate->lowKbps = estimate->lowKbps > 0 ? estimate->lowKbps : STANDARD_KBPS[i];
+                estimate->highKbps = STANDARD_KBPS[i];
+            }
+    }
+    else if (counted >= CONSTANT_LEAST_FRAMES)
+        estimate->variable = 0;
+}
+
 // The frames read at the place a frame starts that suits them best.
 Reading ReadAtChosenPlace(Reader* reader, const FrameSet& set, int alignment)
 {
@@ -584,13 +635,9 @@ Mp2Bitrate EstimateMp2Bitrate(const FrameSet& set, int alignment, double lsb)
     // An encoder fills its frames but for less than one more band's step
     // (and the header's check word, if any), so the frames were of the least
     // standard size that holds what they spend.
-    estimate.kbps = STANDARD_KBPS[sizeof STANDARD_KBPS / sizeof STANDARD_KBPS[0] - 1];
-    for (int kbps : STANDARD_KBPS)
-        if (kbps >= (1 - (estimate.leastOnly ? LEAST_COUNT_SLACK : COUNT_SLACK)) * estimate.countedKbps)
-        {
-            estimate.kbps = kbps;
-            break;
-        }
+    estimate.kbps = SizeHolding(estimate.countedKbps, estimate.leastOnly ? LEAST_COUNT_SLACK : COUNT_SLACK);
+    if (!estimate.leastOnly)
+        TellConstantOrVariable(chosen.frameBits, frameSeconds, &estimate);
     // Under 56 kbps per channel Layer II takes other tables (fewer bands).
     estimate.found = estimate.kbps >= LEAST_KBPS_PER_CHANNEL * reader.channels;
     return estimate;

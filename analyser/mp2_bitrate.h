@@ -28,6 +28,12 @@ struct Mp2Bitrate
     // than the output keeps apart, and the frames were counted at the least
     // those can be (countedKbps is then a lower bound).
     bool leastOnly = false;
+    // Told from the frames read whole: -1 not known (too few, or none read
+    // whole), 0 constant, 1 variable. Where variable, kbps is the frames'
+    // mean size and lowKbps .. highKbps the sizes they were seen at.
+    int variable = -1;
+    int lowKbps = 0;
+    int highKbps = 0;
 };
 
 // `alignment`: the parts' grid the MP2 test found (track sample index modulo

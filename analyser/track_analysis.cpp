@@ -174,6 +174,12 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
         // Only a least bitrate was read: the frames may be any size from it up.
         if (analysis.mp2Bitrate.leastOnly)
             analysis.bitrate.highKbps = MP2_TOP_KBPS;
+        // A variable bitrate: the sizes its frames were seen at.
+        if (analysis.mp2Bitrate.variable == 1)
+        {
+            analysis.bitrate.lowKbps = analysis.mp2Bitrate.lowKbps;
+            analysis.bitrate.highKbps = analysis.mp2Bitrate.highKbps;
+        }
     }
     return analysis;
 }
@@ -324,10 +330,17 @@ std::string Mp2BitrateLine(const Mp2Bitrate& estimate)
                       "Bitrate estimate: at least %d kbps (a tenth of the frames spend at least %.0f kbps, counted on %d of %d frames"
                       " whose finest quantisers lie under the output's rounding)\n",
                       estimate.kbps, estimate.countedKbps, estimate.framesCounted, estimate.framesSeen);
+    else if (estimate.found && estimate.variable == 1)
+        std::snprintf(line, sizeof line,
+                      "Bitrate estimate: %d kbps on average, variable: frames of %d to %d kbps"
+                      " (the frames' allocations spend %.0f kbps, counted on %d of %d frames)\n",
+                      estimate.kbps, estimate.lowKbps, estimate.highKbps, estimate.countedKbps, estimate.framesCounted,
+                      estimate.framesSeen);
     else if (estimate.found)
         std::snprintf(line, sizeof line,
-                      "Bitrate estimate: %d kbps (the frames' allocations spend %.0f kbps, counted on %d of %d frames)\n",
-                      estimate.kbps, estimate.countedKbps, estimate.framesCounted, estimate.framesSeen);
+                      "Bitrate estimate: %d kbps%s (the frames' allocations spend %.0f kbps, counted on %d of %d frames)\n",
+                      estimate.kbps, estimate.variable == 0 ? ", constant" : "", estimate.countedKbps, estimate.framesCounted,
+                      estimate.framesSeen);
     else if (estimate.framesCounted > 0 && estimate.leastOnly)
         std::snprintf(line, sizeof line,
                       "Bitrate estimate: none (the frames spend at least %.0f kbps, and their finest quantisers lie under the output's rounding)\n",

@@ -297,16 +297,18 @@ INSTANTIATE_TEST_SUITE_P(Lame, BitrateTest,
 // exactly the setting, whichever encoder made it. At the highest bitrates
 // the quantisers of the lowest bands are often too fine for a 16-bit output
 // to tell apart: then a least bitrate that the setting is not under, or
-// none, never a wrong one.
+// none, never a wrong one. A constant bitrate is never called variable; a
+// variable one (twolame's VBR) is, with the sizes its frames took.
 const int MP2_EXACT = 0;
 const int MP2_OR_LEAST = 1;
+const int MP2_VARIABLE = 2;
 struct Mp2BitrateCase
 {
     const char* label;
     const char* tool;
     std::string command;
     int kbps;
-    int allowed; // MP2_EXACT, or also none or a least bitrate (MP2_OR_LEAST)
+    int allowed; // MP2_EXACT, or also none or a least bitrate (MP2_OR_LEAST), or MP2_VARIABLE
 };
 
 class Mp2BitrateTest : public testing::TestWithParam<Mp2BitrateCase>
@@ -327,6 +329,13 @@ TEST_P(Mp2BitrateTest, IsTheSetting)
         return;
     }
     ASSERT_TRUE(analysis.bitrate.found) << report;
+    if (c.allowed == MP2_VARIABLE)
+    {
+        EXPECT_NE(std::string::npos, report.find(" kbps on average, variable: frames of ")) << report;
+        EXPECT_LT(analysis.bitrate.lowKbps, analysis.bitrate.highKbps) << report;
+        return;
+    }
+    EXPECT_EQ(std::string::npos, report.find("variable")) << report;
     if (c.allowed == MP2_OR_LEAST && report.find("Bitrate estimate: at least ") != std::string::npos)
     {
         EXPECT_LE(analysis.bitrate.lowKbps, c.kbps) << report;
@@ -336,13 +345,17 @@ TEST_P(Mp2BitrateTest, IsTheSetting)
     EXPECT_EQ(c.kbps, analysis.bitrate.lowKbps) << report;
     EXPECT_EQ(c.kbps, analysis.bitrate.highKbps) << report;
     char line[40];
-    std::snprintf(line, sizeof line, "Bitrate estimate: %d kbps (", c.kbps);
+    std::snprintf(line, sizeof line, "Bitrate estimate: %d kbps, constant (", c.kbps);
     EXPECT_NE(std::string::npos, report.find(line)) << report;
 }
 
-std::string Twolame(int kbps)
+// `options`: "-b 192" for a constant bitrate, "-V level" for twolame's VBR
+// (at level -3 the frames of this short track are cheap enough to be read
+// whole, and still of several sizes; at its default level they take
+// quantisers too fine to read, at -6 nearly all the least size).
+std::string Twolame(const std::string& options)
 {
-    return "twolame --quiet -b " + std::to_string(kbps) + " \"$0\" \"$1.mp2\" && " + std::string(FFMPEG) +
+    return "twolame --quiet " + options + " \"$0\" \"$1.mp2\" && " + std::string(FFMPEG) +
            " -i \"$1.mp2\" -c:a pcm_s16le \"$1\" && rm -f \"$1.mp2\"";
 }
 
@@ -352,8 +365,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Mp2BitrateCase{"ffmpeg 256 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 256k", "mp2", "mp3"), 256, MP2_EXACT},
                     Mp2BitrateCase{"ffmpeg 320 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 320k", "mp2", "mp3"), 320, MP2_OR_LEAST},
                     Mp2BitrateCase{"ffmpeg 384 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 384k", "mp2", "mp3"), 384, MP2_OR_LEAST},
-                    Mp2BitrateCase{"twolame 192 kbps", "twolame", Twolame(192), 192, MP2_EXACT},
-                    Mp2BitrateCase{"twolame 384 kbps", "twolame", Twolame(384), 384, MP2_OR_LEAST}),
+                    Mp2BitrateCase{"twolame 192 kbps", "twolame", Twolame("-b 192"), 192, MP2_EXACT},
+                    Mp2BitrateCase{"twolame 384 kbps", "twolame", Twolame("-b 384"), 384, MP2_OR_LEAST},
+                    Mp2BitrateCase{"twolame VBR", "twolame", Twolame("-V -3"), 0, MP2_VARIABLE}),
     LabelName());
 
 // The table's edges: LAME 3.100's transition bands (lame --verbose). Where
