@@ -25,7 +25,7 @@ mkdir -p "$measured"
 # One item: class, item, verdict, probability, family, band-limited line,
 # seconds of audio, CPU seconds of the analyser (user and system), then the
 # evidence: MP3, AAC and Vorbis frames tested and passed, and the wall; then
-# the MP3 bitrate estimate in kbps ("128", "224-256", or empty); then MP2's
+# the bitrate estimate in kbps ("128", "224-256", or empty: see below); then MP2's
 # frames tested and passed, and on how many time bases the track was read.
 measure_one() { # item
     local item=$1 class name line report cpu verdict probability family limited seconds evidence bitrate mp2
@@ -48,7 +48,12 @@ measure_one() { # item
     [ -n "$evidence" ] || evidence=$'\t\t\t\t\t\t'
     mp2=$(grep -m1 "^Evidence:" <<<"$report" | awk '{ printf "%s\t%s\t%s", $14, $15, $17 }' || true)
     [ -n "$mp2" ] || mp2=$'\t\t'
-    bitrate=$(grep -m1 "^Bitrate estimate: [0-9]" <<<"$report" | sed -E 's/^Bitrate estimate: ([0-9]+(-[0-9]+)?) kbps.*/\1/' || true)
+    # "128" or "224-256"; an MP2's least bitrate "320-384" (as far as the
+    # top bitrate) and a variable one the sizes its frames took, "192-320".
+    bitrate=$(grep -m1 "^Bitrate estimate: " <<<"$report" |
+        sed -nE -e 's/^Bitrate estimate: at least ([0-9]+) kbps.*/\1-384/p' \
+                -e 's/^Bitrate estimate: [0-9]+ kbps on average, variable: frames of ([0-9]+) to ([0-9]+) kbps.*/\1-\2/p' \
+                -e 's/^Bitrate estimate: ([0-9]+(-[0-9]+)?) kbps.*/\1/p' | head -1 || true)
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$class" "$name" "$verdict" "${probability:-}" "${family:-}" \
         "${limited:-}" "${seconds:-0}" "$cpu" "$evidence" "${bitrate:-}" "$mp2" >"$line.part"
     mv "$line.part" "$line"

@@ -147,18 +147,43 @@ def within_one_step(estimate, kbps):
     return all(abs(MP3_STEPS.index(end) - MP3_STEPS.index(kbps)) <= 1 for end in ends)
 
 
+def holds(estimate, kbps):
+    """An MP2 estimate "256", or a range "320-384" (a least bitrate, or the
+    sizes a variable one's frames took), holds kbps when kbps lies in it."""
+    if not estimate:
+        return False
+    ends = [int(part) for part in estimate.split("-")]
+    return ends[0] <= kbps <= ends[-1]
+
+
+def is_the_setting(estimate, kbps):
+    """"384" or "384-384" (at least the top bitrate) is 384 itself."""
+    return bool(estimate) and all(int(part) == kbps for part in estimate.split("-"))
+
+
 def print_bitrate(rows):
-    """The band edge's bitrate estimate on MP3 items caught as MP3."""
-    print("\nMP3 bitrate estimate on items caught and named MP3 (CBR settings: within one standard step)")
-    print(f"{'setting':<22} {'caught':>7} {'estimated':>10} {'within one step':>16} {'estimates seen'}")
-    for setting in sorted({r["class"] for r in rows if family_of(r["class"]) == "MP3"}):
-        caught = [r for r in rows if r["class"] == setting and r["verdict"] == "MPEG" and r["family"] == "MP3"]
+    """The bitrate estimate on MP3 and MP2 items caught and named right: the
+    band edge's for MP3, the frames' count for MP2."""
+    print("\nBitrate estimate on items caught and named right (MP3 CBR: within one standard step; "
+          "MP2 constant: the setting itself, or within the range given)")
+    print(f"{'setting':<22} {'caught':>7} {'estimated':>10} {'right':>8} {'the setting':>12} {'estimates seen'}")
+    for setting in sorted({r["class"] for r in rows if family_of(r["class"]) in ("MP3", "MP2")}):
+        family = family_of(setting)
+        caught = [r for r in rows if r["class"] == setting and r["verdict"] == "MPEG" and r["family"] == family]
         estimated = [r for r in caught if r.get("bitrate")]
-        match = re.match(r"lame-cbr(\d+)", setting)
-        right = (percent(sum(within_one_step(r["bitrate"], int(match.group(1))) for r in caught), len(caught))
-                 if match else "")
+        right = exact = ""
+        if family == "MP3":
+            match = re.match(r"lame-cbr(\d+)", setting)
+            if match:
+                right = percent(sum(within_one_step(r["bitrate"], int(match.group(1))) for r in caught), len(caught))
+        else:
+            match = re.match(r"(?:ff-mp2|twolame)-(\d+)", setting)
+            if match:
+                kbps = int(match.group(1))
+                right = percent(sum(holds(r["bitrate"], kbps) for r in caught), len(caught))
+                exact = percent(sum(is_the_setting(r["bitrate"], kbps) for r in caught), len(caught))
         seen = collections.Counter(r["bitrate"] or "none" for r in caught)
-        print(f"{setting:<22} {len(caught):>7} {percent(len(estimated), len(caught)):>10} {right:>16} "
+        print(f"{setting:<22} {len(caught):>7} {percent(len(estimated), len(caught)):>10} {right:>8} {exact:>12} "
               f"{', '.join(f'{k} x{n}' for k, n in seen.most_common(4))}")
 
 
