@@ -145,15 +145,13 @@ int FinestMultiple(double peak, double reach)
 // on: within a tenth of the step, or within the rounding's reach where that
 // is wider, as long as the step stays four times that reach. 0: none. The
 // values are tried largest first: a small value fits any coarse lattice, so
-// most n fail at once on the large ones.
-
-int LatticeOfPart(const float* values, double peak, double reach, int cap)
+// most n fail at once on the large ones. `most`: the largest n tried.
+int LatticeOfPart(const float* values, double peak, double reach, int most)
 {
     float ordered[MP2_PART];
     for (int i = 0; i < MP2_PART; ++i)
         ordered[i] = std::fabs(values[i]);
     std::sort(ordered, ordered + MP2_PART, [](float a, float b) { return a > b; });
-    int most = std::min(cap, FinestMultiple(peak, reach));
     double perPeak = 1 / peak;
     for (int n = 1; n <= most; ++n)
     {
@@ -183,17 +181,18 @@ Part ReadPart(const float* values, double rounding, int cap)
         part.kind = PART_ZERO;
         return part;
     }
-    part.multiple = LatticeOfPart(values, peak, REACH_DEVIATIONS * rounding, cap);
+    double reach = REACH_DEVIATIONS * rounding;
+    int finest = FinestMultiple(peak, reach);
+    part.multiple = LatticeOfPart(values, peak, reach, std::min(cap, finest));
     // None found: where every lattice the output keeps apart was tried, the
     // part's is finer than that (or there is none: read off the codec's
     // place, a part mixes two).
-    int finest = FinestMultiple(peak, REACH_DEVIATIONS * rounding);
     if (part.multiple == 0 && finest < cap)
     {
         part.kind = PART_FINE;
         part.multiple = finest + 1;
     }
-    if (part.multiple > 0 && part.kind == PART_UNKNOWN)
+    else if (part.multiple > 0)
     {
         part.kind = PART_LATTICE;
         part.step = peak / part.multiple;
@@ -365,12 +364,24 @@ struct Reading
 {
     int shift = 0; // band steps after the alignment the parts start at
     int phase = 0; // where frames start: the track's part index modulo 3
-    int counted = 0;
     int seen = 0;
-    double bits = 0;
     std::vector<int> frameBits; // of each frame counted
     long latticeParts = 0;      // parts of the frames seen that lie on a lattice
 };
+
+int Counted(const Reading& reading)
+{
+    return static_cast<int>(reading.frameBits.size());
+}
+
+// What the counted frames spend on average; 0 where none was counted.
+double MeanBits(const Reading& reading)
+{
+    double bits = 0;
+    for (int frame : reading.frameBits)
+        bits += frame;
+    return reading.frameBits.empty() ? 0 : bits / static_cast<double>(reading.frameBits.size());
+}
 
 // Adds the frames of one snippet's parts whose every band can be read, with
 // frames starting at the parts whose track index is `reading->phase` modulo 3.
@@ -453,8 +464,6 @@ void CountFrames(const Reader& reader, const SnippetParts& s, Reading* reading)
         int frameBits = FrameBits(reader, s, p);
         if (frameBits < 0)
             continue;
-        ++reading->counted;
-        reading->bits += frameBits;
         reading->frameBits.push_back(frameBits);
     }
 }
@@ -510,7 +519,7 @@ Reading ChooseReading(Reader* reader, const FrameSet& set, int alignment, int ca
     long mostOnLattice = 0;
     for (const Reading& reading : readings)
     {
-        mostCounted = std::max(mostCounted, reading.counted);
+        mostCounted = std::max(mostCounted, Counted(reading));
         mostOnLattice = std::max(mostOnLattice, reading.latticeParts);
     }
     Reading best;
@@ -520,8 +529,8 @@ Reading ChooseReading(Reader* reader, const FrameSet& set, int alignment, int ca
         // counted anywhere: the places are those where about as many parts
         // lie on a lattice as anywhere.
         bool suits = reader->bounds ? reading.latticeParts >= (1 - LATTICE_SLACK) * mostOnLattice
-                                    : reading.counted * 2 >= mostCounted;
-        if (reading.counted > 0 && suits && (best.counted == 0 || reading.bits / reading.counted < best.bits / best.counted))
+                                    : Counted(reading) * 2 >= mostCounted;
+        if (Counted(reading) > 0 && suits && (Counted(best) == 0 || MeanBits(reading) < MeanBits(best)))
             best = reading;
     }
     return best;
@@ -560,12 +569,13 @@ void TellConstantOrVariable(const std::vector<int>& frameBits, double frameSecon
     {
         estimate->variable = 1;
         estimate->kbps = static_cast<int>(std::lround(sizes / counted));
-        for (std::size_t i = 0; i < SIZES; ++i)
-            if (atSize[i] > 0)
-            {
-                estimate->lowKbps = estimate->lowKbps > 0 ? estimate->lowKbps : STANDARD_KBPS[i];
-                estimate->highKbps = STANDARD_KBPS[i];
-            }
+        std::size_t low = 0, high = SIZES - 1;
+        while (atSize[low] == 0)
+            ++low;
+        while (atSize[high] == 0)
+            --high;
+        estimate->lowKbps = STANDARD_KBPS[low];
+        estimate->highKbps = STANDARD_KBPS[high];
     }
     else if (counted >= CONSTANT_LEAST_FRAMES)
         estimate->variable = 0;
@@ -579,9 +589,9 @@ Reading ReadAtChosenPlace(Reader* reader, const FrameSet& set, int alignment)
     // compared on every quantiser: on the coarser alone each place would
     // count other frames (those whose parts all reach no finer).
     Reading best = ChooseReading(reader, set, alignment, reader->bounds ? MULTIPLE_CAP : CHOICE_CAP);
-    if (best.counted == 0 && !reader->bounds)
+    if (Counted(best) == 0 && !reader->bounds)
         best = ChooseReading(reader, set, alignment, FALLBACK_CAP);
-    if (best.counted == 0)
+    if (Counted(best) == 0)
         return best;
     reader->cap = MULTIPLE_CAP;
     std::vector<Reading> chosen(1);
@@ -608,18 +618,18 @@ Mp2Bitrate EstimateMp2Bitrate(const FrameSet& set, int alignment, double lsb)
     // At the highest bitrates the lowest bands' quantisers are often finer
     // than the output keeps apart from its rounding, and no frame reads
     // whole: such frames are counted at the least those quantisers can be.
-    if (chosen.counted == 0)
+    if (Counted(chosen) == 0)
     {
         reader.bounds = true;
         chosen = ReadAtChosenPlace(&reader, set, alignment);
         estimate.leastOnly = true;
     }
-    estimate.framesCounted = chosen.counted;
+    estimate.framesCounted = Counted(chosen);
     estimate.framesSeen = chosen.seen;
     if (estimate.framesCounted == 0)
         return estimate;
     double frameSeconds = FRAME_PARTS * PART_SAMPLES / static_cast<double>(set.sampleRate);
-    double bits = chosen.bits / estimate.framesCounted;
+    double bits = MeanBits(chosen);
     if (estimate.leastOnly)
     {
         // Every frame is at least as large as what it spends at least, and
@@ -636,6 +646,9 @@ Mp2Bitrate EstimateMp2Bitrate(const FrameSet& set, int alignment, double lsb)
     // (and the header's check word, if any), so the frames were of the least
     // standard size that holds what they spend.
     estimate.kbps = SizeHolding(estimate.countedKbps, estimate.leastOnly ? LEAST_COUNT_SLACK : COUNT_SLACK);
+    // Only a least bitrate was read: the frames may be any size from it up.
+    estimate.lowKbps = estimate.kbps;
+    estimate.highKbps = estimate.leastOnly ? MP2_TOP_KBPS : estimate.kbps;
     if (!estimate.leastOnly)
         TellConstantOrVariable(chosen.frameBits, frameSeconds, &estimate);
     // Under 56 kbps per channel Layer II takes other tables (fewer bands).

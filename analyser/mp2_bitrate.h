@@ -30,8 +30,10 @@ struct Mp2Bitrate
     bool leastOnly = false;
     // Told from the frames read whole: -1 not known (too few, or none read
     // whole), 0 constant, 1 variable. Where variable, kbps is the frames'
-    // mean size and lowKbps .. highKbps the sizes they were seen at.
+    // mean size.
     int variable = -1;
+    // The sizes the frames may be: kbps alone; from kbps up to the top
+    // bitrate where only a least was read; the sizes seen where variable.
     int lowKbps = 0;
     int highKbps = 0;
 };

@@ -170,16 +170,8 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     {
         analysis.mp2Bitrate = EstimateMp2Bitrate(set, analysis.mp2.offset, set.lsb);
         analysis.bitrate.found = analysis.mp2Bitrate.found;
-        analysis.bitrate.lowKbps = analysis.bitrate.highKbps = analysis.mp2Bitrate.kbps;
-        // Only a least bitrate was read: the frames may be any size from it up.
-        if (analysis.mp2Bitrate.leastOnly)
-            analysis.bitrate.highKbps = MP2_TOP_KBPS;
-        // A variable bitrate: the sizes its frames were seen at.
-        if (analysis.mp2Bitrate.variable == 1)
-        {
-            analysis.bitrate.lowKbps = analysis.mp2Bitrate.lowKbps;
-            analysis.bitrate.highKbps = analysis.mp2Bitrate.highKbps;
-        }
+        analysis.bitrate.lowKbps = analysis.mp2Bitrate.lowKbps;
+        analysis.bitrate.highKbps = analysis.mp2Bitrate.highKbps;
     }
     return analysis;
 }
