@@ -24,7 +24,15 @@ struct Counter
     double floor = 0;
     bool stereo = false;
     std::size_t moveStep = 0;
+    const std::vector<float>* binWeight = nullptr;
 };
+
+void WeighBins(const Counter& counter, float* coefficients)
+{
+    const std::vector<float>& weight = *counter.binWeight;
+    for (std::size_t k = counter.low; k < counter.high; ++k)
+        coefficients[k] *= weight[k];
+}
 
 // Near-zero coefficients of the frame of `snippet` on the track's grid `alignment`.
 long CountFrame(Counter* counter, const Snippet& snippet, std::size_t alignment)
@@ -34,6 +42,12 @@ long CountFrame(Counter* counter, const Snippet& snippet, std::size_t alignment)
     RunMdct(&counter->plan, snippet.left.data() + at, counter->left.data());
     if (counter->stereo)
         RunMdct(&counter->plan, snippet.right.data() + at, counter->right.data());
+    if (counter->binWeight != nullptr)
+    {
+        WeighBins(*counter, counter->left.data());
+        if (counter->stereo)
+            WeighBins(*counter, counter->right.data());
+    }
     std::size_t count = counter->high - counter->low;
     return CountZeros(counter->left.data() + counter->low, counter->stereo ? counter->right.data() + counter->low : nullptr,
                       count, counter->floor);
@@ -181,6 +195,12 @@ GridResult MeasureGrid(const FrameSet& set, const GridFamily& family, double abs
     counter.stereo = set.channels > 1;
     if (counter.high < counter.low + hop / 8)
         return result;
+    if (!family.binWeight.empty())
+    {
+        if (family.binWeight.size() != hop)
+            return result;
+        counter.binWeight = &family.binWeight;
+    }
 
     std::vector<const Snippet*> search, test;
     SplitSnippets(set, SEARCH_FRAMES, &search, &test);

@@ -37,6 +37,11 @@ struct GridFamily
     // long blocks by a short block's hop), so each frame is read at the
     // alignment and at every move of it and counts where it has most zeros.
     std::size_t moveStep = 0;
+    // Empty, or one value per coefficient that it is multiplied by before it
+    // is counted: where the family's decoder shaped the rounding noise of
+    // what is read (Opus's de-emphasis, undone before the transform), so
+    // that one floor holds for every coefficient.
+    std::vector<float> binWeight;
 };
 
 struct GridResult

@@ -7,6 +7,7 @@
 #include "frame_set.h"
 #include "mp2_grid.h"
 #include "mp3_grid.h"
+#include "opus_grid.h"
 #include "rate_change.h"
 #include "transform.h"
 #include "verdict.h"
@@ -145,21 +146,23 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     progress(40);
     analysis.mp2 = MeasureMp2Grid(set, set.lsb);
     progress(55);
-    GridFamily aacKbd = {"AAC", KbdWindow(1024, 4)};
-    GridFamily aacSine = {"AAC", SineWindow(1024)};
+    GridFamily aacKbd = {"AAC", KbdWindow(1024, 4), 0, {}};
+    GridFamily aacSine = {"AAC", SineWindow(1024), 0, {}};
     GridResult kbd = MeasureGrid(set, aacKbd, floor);
     progress(70);
     GridResult sine = MeasureGrid(set, aacSine, floor);
     analysis.aac = sine.framesPassed > kbd.framesPassed ? sine : kbd;
-    progress(85);
+    progress(80);
     // libvorbis codes 44.1 and 48 kHz in blocks of 2048 and 256 samples: a
     // run of k short blocks moves the long blocks' grid by 128 k samples.
-    GridFamily vorbis = {"Vorbis", VorbisWindow(1024), 128};
+    GridFamily vorbis = {"Vorbis", VorbisWindow(1024), 128, {}};
     analysis.vorbis = MeasureGrid(set, vorbis, floor);
+    progress(90);
+    analysis.opus = MeasureOpusGrid(set, floor);
     progress(100);
 
-    Judgement judgement = JudgeSource(analysis.edge, analysis.mp3, analysis.mp2, analysis.aac, analysis.vorbis, format.sampleRate,
-                                      readings);
+    Judgement judgement = JudgeSource(analysis.edge, {analysis.mp3, analysis.mp2, analysis.aac, analysis.vorbis, analysis.opus},
+                                      format.sampleRate, readings);
     analysis.kind = judgement.lossy ? SOURCE_LOSSY : SOURCE_CDDA;
     analysis.probability = judgement.probability;
     analysis.family = judgement.family;
@@ -213,8 +216,10 @@ namespace {
 
 double LargestExcess(const TrackAnalysis& analysis)
 {
-    return std::max(std::max(PassedExcess(analysis.mp3), PassedExcess(analysis.mp2)),
-                    std::max(PassedExcess(analysis.aac), PassedExcess(analysis.vorbis)));
+    double largest = 0;
+    for (const GridResult* grid : {&analysis.mp3, &analysis.mp2, &analysis.aac, &analysis.vorbis, &analysis.opus})
+        largest = std::max(largest, PassedExcess(*grid));
+    return largest;
 }
 
 // The reading read back at 44.1 kHz replaces the track's own where it finds
@@ -407,6 +412,10 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
     report += GridLine("MP2 (polyphase filterbank, parts of 384)", "on-lattice", analysis.mp2);
     report += GridLine("AAC (MDCT 1024, KBD and sine windows)", "near-zero", analysis.aac);
     report += GridLine("Vorbis (MDCT 1024, Vorbis window)", "near-zero", analysis.vorbis);
+    if (MeasuredRate(analysis) == OPUS_RATE)
+        report += GridLine("Opus (CELT MDCT 960, low-overlap window)", "near-zero", analysis.opus);
+    else
+        report += "Grid score Opus (CELT MDCT 960, low-overlap window): not measured (Opus decodes at 48000 Hz only)\n";
     if (analysis.bandLimited)
     {
         std::snprintf(line, sizeof line, "Band-limited at %.0f Hz, no codec grid found\n", edge.edgeHz);
@@ -429,10 +438,12 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
 std::string FormatEvidence(const TrackAnalysis& analysis)
 {
     char line[300];
-    std::snprintf(line, sizeof line, "Evidence: MP3 %d %d AAC %d %d Vorbis %d %d wall %.4f MP2 %d %d readings %d\n",
+    // New fields go at the end: tools/accuracy.sh reads them by position.
+    std::snprintf(line, sizeof line, "Evidence: MP3 %d %d AAC %d %d Vorbis %d %d wall %.4f MP2 %d %d readings %d Opus %d %d\n",
                   analysis.mp3.framesTested,
                   analysis.mp3.framesPassed, analysis.aac.framesTested, analysis.aac.framesPassed,
                   analysis.vorbis.framesTested, analysis.vorbis.framesPassed,
-                  WallEvidence(analysis.edge, MeasuredRate(analysis)), analysis.mp2.framesTested, analysis.mp2.framesPassed, analysis.readings);
+                  WallEvidence(analysis.edge, MeasuredRate(analysis)), analysis.mp2.framesTested, analysis.mp2.framesPassed, analysis.readings,
+                  analysis.opus.framesTested, analysis.opus.framesPassed);
     return line;
 }

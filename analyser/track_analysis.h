@@ -33,6 +33,7 @@ struct TrackAnalysis
     GridResult mp2;
     GridResult aac;
     GridResult vorbis;
+    GridResult opus;     // measured on 48 kHz tracks only
     std::string family;  // the codec family believed in
     BitrateEstimate bitrate; // for an MP3 family: the bitrate its band edge suggests; for MP2: the counted one
     Mp2Bitrate mp2Bitrate;   // for an MP2 family: what its frames spend

@@ -55,6 +55,23 @@ void RadixPass(std::size_t p, std::size_t length, std::size_t stride, const Comp
                 out[q] = a0 + a1;
                 out[q + stride] = Times(a0 - a1, w[0]);
             }
+            else if (p == 5)
+            {
+                // X1 and X4, X2 and X3 share their real halves' sums and
+                // differ in the sign of the imaginary one.
+                const float c1 = 0.30901699437f, c2 = -0.80901699437f; // cos(2 pi / 5), cos(4 pi / 5)
+                const float s1 = 0.95105651630f, s2 = 0.58778525229f;  // sin(2 pi / 5), sin(4 pi / 5)
+                Complex a0 = in[q], a1 = in[q + stride * m], a2 = in[q + 2 * stride * m], a3 = in[q + 3 * stride * m],
+                        a4 = in[q + 4 * stride * m];
+                Complex t1 = a1 + a4, t2 = a2 + a3, t3 = a1 - a4, t4 = a2 - a3;
+                Complex m1 = a0 + c1 * t1 + c2 * t2, m2 = a0 + c2 * t1 + c1 * t2;
+                Complex n1 = TimesMinusI(s1 * t3 + s2 * t4), n2 = TimesMinusI(s2 * t3 - s1 * t4);
+                out[q] = a0 + t1 + t2;
+                out[q + stride] = Times(m1 + n1, w[0]);
+                out[q + 2 * stride] = Times(m2 + n2, w[1]);
+                out[q + 3 * stride] = Times(m2 - n2, w[2]);
+                out[q + 4 * stride] = Times(m1 - n1, w[3]);
+            }
             else
             {
                 Complex a0 = in[q], a1 = in[q + stride * m], a2 = in[q + 2 * stride * m];
@@ -88,6 +105,11 @@ bool MakeFftPlan(std::size_t size, FftPlan* plan)
     {
         plan->radices.push_back(3);
         rest /= 3;
+    }
+    while (rest > 1 && rest % 5 == 0)
+    {
+        plan->radices.push_back(5);
+        rest /= 5;
     }
     if (size == 0 || rest != 1)
         return false;
@@ -231,5 +253,23 @@ std::vector<float> VorbisWindow(std::size_t half)
         double s = std::sin(PI * (static_cast<double>(i) + 0.5) / static_cast<double>(2 * half));
         window[i] = static_cast<float>(std::sin(PI / 2 * s * s));
     }
+    return window;
+}
+
+std::vector<float> CeltWindow(std::size_t half, std::size_t overlap)
+{
+    std::vector<float> window(2 * half, 0.0f);
+    if (overlap == 0 || overlap > half || (half - overlap) % 2 != 0)
+        return window;
+    std::size_t zeros = (half - overlap) / 2;
+    for (std::size_t i = 0; i < overlap; ++i)
+    {
+        double s = std::sin(PI / 2 * (static_cast<double>(i) + 0.5) / static_cast<double>(overlap));
+        float value = static_cast<float>(std::sin(PI / 2 * s * s));
+        window[zeros + i] = value;
+        window[2 * half - 1 - zeros - i] = value;
+    }
+    for (std::size_t i = zeros + overlap; i < 2 * half - zeros - overlap; ++i)
+        window[i] = 1.0f;
     return window;
 }

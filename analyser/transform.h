@@ -1,6 +1,7 @@
 // The transforms the measures are made with: a complex FFT for lengths of the
-// form 2^a * 3^b (the codecs' frame lengths are all of that form), and the
-// MDCT that MPEG audio, AAC and Vorbis code their spectra with. Window-free;
+// form 2^a * 3^b * 5^c (the codecs' frame lengths are all of that form: Opus's
+// 960 has the 5), and the MDCT that MPEG audio, AAC, Vorbis and Opus code
+// their spectra with. Window-free;
 // each plan is made once and reused, no global state.
 #pragma once
 
@@ -10,7 +11,7 @@
 
 typedef std::complex<float> Complex;
 
-// A Stockham FFT: one pass per factor of the size (4, 2 or 3), each from one
+// A Stockham FFT: one pass per factor of the size (4, 2, 3 or 5), each from one
 // buffer to the other, so that no pass reorders the data and the inner loops
 // run over contiguous values.
 struct FftPlan
@@ -21,7 +22,7 @@ struct FftPlan
     std::vector<Complex> scratch;
 };
 
-// False when `size` is not 2^a * 3^b.
+// False when `size` is not 2^a * 3^b * 5^c.
 bool MakeFftPlan(std::size_t size, FftPlan* plan);
 // In place, unnormalised forward transform of plan.size values.
 void RunFft(FftPlan* plan, Complex* data);
@@ -49,5 +50,9 @@ std::vector<float> SineWindow(std::size_t half);
 std::vector<float> KbdWindow(std::size_t half, double alpha);
 // Vorbis: sin(pi/2 * sin^2(pi (n + 1/2) / 2N)).
 std::vector<float> VorbisWindow(std::size_t half);
+// Opus's CELT layer: a low-overlap window, Vorbis's shape over `overlap`
+// samples at each end of the frame's N + overlap, flat between and zero
+// outside (RFC 6716, 4.3.7), in 2N values centred like the others.
+std::vector<float> CeltWindow(std::size_t half, std::size_t overlap);
 // The modified Bessel function I0, by its power series (the Kaiser window's).
 double BesselI0(double x);

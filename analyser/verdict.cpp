@@ -72,8 +72,7 @@ double LossyProbability(double excess, double wall, int readings)
     return 1 / (1 + std::exp(-(VERDICT_SLOPE * (excess - VerdictThreshold(readings)) + VERDICT_WALL_WEIGHT * wall)));
 }
 
-Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& mp2, const GridResult& aac,
-                      const GridResult& vorbis, int sampleRate, int readings)
+Judgement JudgeSource(const BandEdge& edge, const FamilyGrids& grids, int sampleRate, int readings)
 {
     // `transform`: families that count the same coefficients of the same
     // transform (AAC and Vorbis: an MDCT of 1024) share a number.
@@ -82,7 +81,8 @@ Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridRes
         const char* name;
         const GridResult* grid;
         int transform;
-    } candidates[] = {{"MP3", &mp3, 0}, {"MP2", &mp2, 1}, {"AAC", &aac, 2}, {"Vorbis", &vorbis, 2}};
+    } candidates[] = {{"MP3", &grids.mp3, 0}, {"MP2", &grids.mp2, 1}, {"AAC", &grids.aac, 2}, {"Vorbis", &grids.vorbis, 2},
+                      {"Opus", &grids.opus, 3}};
     const Candidate* strongest = nullptr;
     double strongestExcess = 0;
     double largestExcess = 0; // of every family measured, caught or not

@@ -32,6 +32,16 @@ bool GridCaught(const GridResult& grid, int readings);
 // largest excess of its families and the wall (see verdict.cpp).
 double LossyProbability(double excess, double wall, int readings);
 
+// Each family's grid, in the order the report gives them; a family not
+// measured on the track is left as it is made.
+struct FamilyGrids
+{
+    GridResult mp3;
+    GridResult mp2;
+    GridResult aac;
+    GridResult vorbis;
+    GridResult opus;
+};
+
 // `readings`: on how many time bases the track is read (see verdict.cpp).
-Judgement JudgeSource(const BandEdge& edge, const GridResult& mp3, const GridResult& mp2, const GridResult& aac,
-                      const GridResult& vorbis, int sampleRate, int readings = 1);
+Judgement JudgeSource(const BandEdge& edge, const FamilyGrids& grids, int sampleRate, int readings = 1);

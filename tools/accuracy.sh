@@ -26,14 +26,15 @@ mkdir -p "$measured"
 # seconds of audio, CPU seconds of the analyser (user and system), then the
 # evidence: MP3, AAC and Vorbis frames tested and passed, and the wall; then
 # the bitrate estimate in kbps ("128", "224-256", or empty: see below); then MP2's
-# frames tested and passed, and on how many time bases the track was read.
+# frames tested and passed, and on how many time bases the track was read;
+# last Opus's frames tested and passed.
 measure_one() { # item
-    local item=$1 class name line report cpu verdict probability family limited seconds evidence bitrate mp2
+    local item=$1 class name line report cpu verdict probability family limited seconds evidence bitrate mp2 opus
     class=$(basename "$(dirname "$item")")
     name=$(basename "$item" .wav)
     line=$measured/$class/$name.tsv
-    # A line without the evidence, bitrate, MP2 and readings columns was measured by an older engine.
-    [ -s "$line" ] && [ "$(awk -F '\t' '{ print NF; exit }' "$line")" -ge 19 ] && return 0
+    # A line without the evidence, bitrate, MP2, readings and Opus columns was measured by an older engine.
+    [ -s "$line" ] && [ "$(awk -F '\t' '{ print NF; exit }' "$line")" -ge 21 ] && return 0
     mkdir -p "$measured/$class"
     report=$(/usr/bin/time -f '%U %S' -o "$line.time" "$analyser" -v --evidence "$item" 2>/dev/null) || true
     cpu=$(awk '{ print $1 + $2 }' "$line.time")
@@ -48,14 +49,16 @@ measure_one() { # item
     [ -n "$evidence" ] || evidence=$'\t\t\t\t\t\t'
     mp2=$(grep -m1 "^Evidence:" <<<"$report" | awk '{ printf "%s\t%s\t%s", $14, $15, $17 }' || true)
     [ -n "$mp2" ] || mp2=$'\t\t'
+    opus=$(grep -m1 "^Evidence:" <<<"$report" | awk '{ printf "%s\t%s", $19, $20 }' || true)
+    [ -n "$opus" ] || opus=$'\t'
     # "128" or "224-256"; an MP2's least bitrate "320-384" (as far as the
     # top bitrate) and a variable one the sizes its frames took, "192-320".
     bitrate=$(grep -m1 "^Bitrate estimate: " <<<"$report" |
         sed -nE -e 's/^Bitrate estimate: at least ([0-9]+) kbps.*/\1-384/p' \
                 -e 's/^Bitrate estimate: [0-9]+ kbps on average, variable: frames of ([0-9]+) to ([0-9]+) kbps.*/\1-\2/p' \
                 -e 's/^Bitrate estimate: ([0-9]+(-[0-9]+)?) kbps.*/\1/p' | head -1 || true)
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$class" "$name" "$verdict" "${probability:-}" "${family:-}" \
-        "${limited:-}" "${seconds:-0}" "$cpu" "$evidence" "${bitrate:-}" "$mp2" >"$line.part"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$class" "$name" "$verdict" "${probability:-}" "${family:-}" \
+        "${limited:-}" "${seconds:-0}" "$cpu" "$evidence" "${bitrate:-}" "$mp2" "$opus" >"$line.part"
     mv "$line.part" "$line"
     rm -f "$line.time"
 }
@@ -65,7 +68,7 @@ export -f measure_one
 find -H "$corpus" -mindepth 2 -maxdepth 2 -name '*.wav' -not -path "$corpus/work/*" | sort |
     nice -n 19 xargs -P "${ACCURACY_JOBS:-2}" -I{} bash -c 'measure_one "$0"' {}
 results=$out/results.tsv
-printf 'class\titem\tverdict\tprobability\tfamily\tlimited\tseconds\tcpu\tmp3_tested\tmp3_passed\taac_tested\taac_passed\tvorbis_tested\tvorbis_passed\twall\tbitrate\tmp2_tested\tmp2_passed\treadings\n' >"$results"
+printf 'class\titem\tverdict\tprobability\tfamily\tlimited\tseconds\tcpu\tmp3_tested\tmp3_passed\taac_tested\taac_passed\tvorbis_tested\tvorbis_passed\twall\tbitrate\tmp2_tested\tmp2_passed\treadings\topus_tested\topus_passed\n' >"$results"
 find "$measured" -name '*.tsv' | sort | xargs cat >>"$results"
 # Speed on four-minute tracks: genuine items end to end, analysed three times.
 long=$corpus/long-track.wav

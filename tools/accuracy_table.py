@@ -50,6 +50,11 @@ def upper_bound(k, n, confidence=0.95):
     return high
 
 
+def is_genuine(row):
+    """The genuine folder and its copies made without a codec (genuine-48k)."""
+    return row["class"] == "genuine" or row["class"].startswith("genuine-")
+
+
 def family_of(setting):
     plain = setting.split("+")[0]
     for start, family in FAMILIES:
@@ -77,6 +82,8 @@ def print_genuine(rows):
     groups = collections.defaultdict(list)
     for row in rows:
         groups[("risk: " if row["kind"] in RISK_CLASSES else "plain: ") + row["kind"]].append(row)
+        if row["class"] != "genuine":  # a copy of every class: its own line too
+            groups["copies: " + row["class"]].append(row)
     for name in sorted(groups) + ["all genuine"]:
         members = rows if name == "all genuine" else groups[name]
         n = len(members)
@@ -124,7 +131,7 @@ def print_reliability(rows):
     bins = [(50, 59), (60, 69), (70, 79), (80, 89), (90, 94), (95, 99), (100, 100)]
     for low, high in bins:
         members = [r for r in rows if r["probability"] and low <= int(r["probability"]) <= high]
-        right = sum((r["verdict"] == "MPEG") == (r["class"] != "genuine") for r in members)
+        right = sum((r["verdict"] == "MPEG") == (not is_genuine(r)) for r in members)
         mean = sum(int(r["probability"]) for r in members) / len(members) if members else float("nan")
         print(f"{low:>3}-{high:<3}%   {len(members):>6} {mean:6.1f}% {percent(right, len(members)):>7}")
     unqualified = sum(r["verdict"] == "unqualified" for r in rows)
@@ -197,8 +204,8 @@ def print_speed(rows):
 
 def main():
     rows = list(read_rows(sys.argv[1]))
-    genuine = [r for r in rows if r["class"] == "genuine"]
-    lossy = [r for r in rows if r["class"] != "genuine"]
+    genuine = [r for r in rows if is_genuine(r)]
+    lossy = [r for r in rows if not is_genuine(r)]
     print(f"{len(genuine)} genuine items from {len({r['source'] for r in genuine})} sources, {len(lossy)} lossy items "
           f"in {len({r['class'] for r in lossy})} settings")
     print_genuine(genuine)

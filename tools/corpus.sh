@@ -14,6 +14,9 @@
 #            same silence dithered),
 #            bit24, sr48, up96 (44.1 kHz made 96 kHz), hits (isolated drum hits
 #            between digital silence).
+#   genuine-48k/ every genuine 44.1 kHz item resampled to 48 kHz by sox (still
+#            genuine: the null of the tests made at 48 kHz, Opus's above all,
+#            on more than the sr48 class); CORPUS_GENUINE_48K=0 leaves it out.
 #   <setting>/ genuine items through one lossy setting and decoded back; each
 #            item goes through CORPUS_SETTINGS_PER_ITEM settings (default 2),
 #            chosen in turn from the list below so every setting sees every
@@ -293,5 +296,13 @@ for index in $(seq 1 "$items"); do
     done
 done | nice -n 19 xargs -P "$jobs" -L1 bash -c 'eval "declare -A soundfont=($soundfont_args)"; make_item "$0" "$1" "$2"' 2>&1 |
     grep -v -e 'sox WARN' -e 'Skipping chunk' || true
+if [ "${CORPUS_GENUINE_48K:-1}" != 0 ]; then
+    mkdir -p "$corpus/genuine-48k"
+    for item in "$corpus"/genuine/*.wav; do
+        out=$corpus/genuine-48k/$(basename "$item")
+        [ -s "$out" ] || [ "$(soxi -r "$item")" != 44100 ] && continue
+        nice -n 19 sox "$item" "$out.part.wav" rate -v 48000 && mv "$out.part.wav" "$out"
+    done
+fi
 rmdir "$corpus/work" 2>/dev/null || true
-echo "corpus: $(ls "$corpus"/genuine | wc -l) genuine items; $(ls -d "$corpus"/*/ | grep -vc '/genuine/$') lossy settings, $per_item per item, in $corpus"
+echo "corpus: $(ls "$corpus"/genuine | wc -l) genuine items ($(ls "$corpus"/genuine-48k 2>/dev/null | wc -l) also at 48 kHz); $(ls -d "$corpus"/*/ | grep -vc '/genuine[^/]*/$') lossy settings, $per_item per item, in $corpus"

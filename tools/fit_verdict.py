@@ -37,10 +37,10 @@ CHANCE = 1 / (GRID_REFERENCES + 1)
 FRAMES_PASSED_MIN = 8
 FALSE_ALARM_RATE = 1e-4
 # In verdict.cpp's order, which breaks ties.
-FAMILIES = ("MP3", "MP2", "AAC", "Vorbis")
-TRANSFORM = {"MP3": 0, "MP2": 1, "AAC": 2, "Vorbis": 2}  # families counting one transform's coefficients
+FAMILIES = ("MP3", "MP2", "AAC", "Vorbis", "Opus")
+TRANSFORM = {"MP3": 0, "MP2": 1, "AAC": 2, "Vorbis": 2, "Opus": 3}  # families counting one transform's coefficients
 COLUMNS = (("mp3_tested", "mp3_passed"), ("mp2_tested", "mp2_passed"), ("aac_tested", "aac_passed"),
-           ("vorbis_tested", "vorbis_passed"))
+           ("vorbis_tested", "vorbis_passed"), ("opus_tested", "opus_passed"))
 EULER = 0.5772156649
 RIDGE = 1e-3  # on the weighted log-likelihood, whose weights sum to 1
 
@@ -57,7 +57,8 @@ def evidence(row):
         return None
     families = []
     for tested_key, passed_key in COLUMNS:
-        tested, passed = int(row[tested_key]), int(row[passed_key])
+        # A line measured before a family's test had none: not measured.
+        tested, passed = int(row.get(tested_key) or 0), int(row.get(passed_key) or 0)
         families.append((tested, passed, excess(tested, passed)))
     return families, float(row["wall"])
 
@@ -153,10 +154,10 @@ def fit_map(points, threshold):
 def fit(rows):
     measured = [(r, evidence(r)) for r in rows]
     measured = [(r, e) for r, e in measured if e is not None]
-    null = [largest_excess(e[0], floor_at_zero=False) for r, e in measured if r["class"] == "genuine"]
+    null = [largest_excess(e[0], floor_at_zero=False) for r, e in measured if is_genuine(r)]
     threshold, scale = gumbel_threshold([v for v in null if v is not None])
     # A raised threshold is the same as a lowered excess.
-    points = [(largest_excess(e[0]) - raise_for(r, scale), e[1], r["class"] != "genuine") for r, e in measured]
+    points = [(largest_excess(e[0]) - raise_for(r, scale), e[1], not is_genuine(r)) for r, e in measured]
     slope, wall_weight = fit_map(points, threshold)
     return threshold, slope, wall_weight, scale
 
@@ -199,6 +200,12 @@ def round_half_away(value):
     return int(math.floor(abs(value) + 0.5)) * (1 if value >= 0 else -1)
 
 
+def is_genuine(row):
+    """Genuine items: the corpus's genuine folder and its copies made without a
+    codec (genuine-48k, resampled to 48 kHz)."""
+    return row["class"] == "genuine" or row["class"].startswith("genuine-")
+
+
 def source_of(row):
     return row["item"].split("-")[0]
 
@@ -216,7 +223,7 @@ def main():
         constants = fit(training)
         tested = [r for r in rows if source_of(r) == source]
         largest = max((largest_excess(evidence(r)[0]) for r in tested
-                       if r["class"] == "genuine" and evidence(r) is not None), default=float("nan"))
+                       if is_genuine(r) and evidence(r) is not None), default=float("nan"))
         print(f"{source:<8} {constants[0]:9.3f} {constants[1]:7.3f} {constants[2]:7.3f} {largest:32.2f}")
         for r in tested:
             held_out[id(r)] = judge(r, constants)

@@ -11,12 +11,12 @@ packages=(cmake make g++ googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-6
           wine64 xvfb xauth imagemagick sox lame locales ffmpeg clang python3
           fluidsynth fluid-soundfont-gm sonic-pi-samples debootstrap fonts-wqy-microhei
           libavformat-dev libavcodec-dev libswresample-dev libpng-dev libcli11-dev nlohmann-json3-dev
-          pkg-config chromium bc time twolame)
+          pkg-config chromium bc time twolame opus-tools)
 # The analyser's accuracy corpus (tools/corpus.sh) draws on these too: about
 # half a gigabyte that neither the build nor the tests need, so only with
 # --corpus.
 corpus_packages=(musescore-general-soundfont-lossless avldrums.lv2-soundfont freepats csound-soundfont
-                 opl3-soundfont timidity vorbis-tools opus-tools)
+                 opl3-soundfont timidity vorbis-tools)
 for option in "$@"; do
     [ "$option" = --corpus ] && packages+=("${corpus_packages[@]}")
 done
@@ -26,8 +26,6 @@ missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
 if [ ${#missing[@]} -gt 0 ]; then
     "${as_root[@]}" apt-get update
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"

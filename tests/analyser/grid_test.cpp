@@ -1,5 +1,5 @@
 // The grid tests on short tracks made here. Each codec family, encoded at test
-// time by lame, twolame or ffmpeg and decoded back, is caught and named; audio that
+// time by lame, twolame, opusenc or ffmpeg and decoded back, is caught and named; audio that
 // never met a codec, including the cases that look most like it (a steep
 // low-pass, sparse hits after digital silence, upsampled audio, 24-bit), is
 // never called MPEG. Skips a case whose tool is missing (tools/setup.sh
@@ -137,7 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   " -i \"$1.mp3\" -ar 48000 -c:a pcm_s16le \"$1\" && rm -f \"$1.mp3\"",
                               "MP3"},
                     CodecCase{"ffmpeg AAC 128 kbps", "ffmpeg", Ffmpeg("-c:a aac -b:a 128k", "adts", "aac"), "AAC"},
-                    CodecCase{"ffmpeg Vorbis q4", "ffmpeg", Ffmpeg("-c:a libvorbis -q:a 4", "ogg", "ogg"), "Vorbis"}),
+                    CodecCase{"ffmpeg Vorbis q4", "ffmpeg", Ffmpeg("-c:a libvorbis -q:a 4", "ogg", "ogg"), "Vorbis"},
+                    // Opus decodes at 48 kHz only; opusdec dithers its 16-bit output, ffmpeg does not.
+                    CodecCase{"ffmpeg libopus 128 kbps", "ffmpeg",
+                              std::string(FFMPEG) + " -i \"$0\" -c:a libopus -b:a 128k -f ogg \"$1.opus\" && " + FFMPEG +
+                                  " -i \"$1.opus\" -ar 48000 -c:a pcm_s16le \"$1\" && rm -f \"$1.opus\"",
+                              "Opus"},
+                    CodecCase{"opusenc 96 kbps, opusdec", "opusenc",
+                              "opusenc --quiet --bitrate 96 \"$0\" \"$1.opus\" && opusdec --quiet --rate 48000 \"$1.opus\" \"$1\" && rm -f \"$1.opus\"",
+                              "Opus"}),
     LabelName());
 
 struct GenuineCase

@@ -132,7 +132,7 @@ struct JudgeCase
 {
     const char* label;
     BandEdge edge;
-    GridResult mp3, mp2, aac, vorbis;
+    FamilyGrids grids; // MP3, MP2, AAC, Vorbis, Opus
     bool lossy;
     const char* family;
     bool bandLimited;
@@ -146,8 +146,9 @@ class JudgeTest : public testing::TestWithParam<JudgeCase>
 TEST(JudgeWall, LowersTheLosslessProbabilityOnly)
 {
     GridResult chance = Grid(240, 27);
-    Judgement open = JudgeSource(Edge(22050, 0, 0), chance, chance, chance, chance, 44100);
-    Judgement walled = JudgeSource(Edge(16000, 45, 0.97), chance, chance, chance, chance, 44100);
+    FamilyGrids grids = {chance, chance, chance, chance, chance};
+    Judgement open = JudgeSource(Edge(22050, 0, 0), grids, 44100);
+    Judgement walled = JudgeSource(Edge(16000, 45, 0.97), grids, 44100);
     EXPECT_FALSE(walled.lossy);
     EXPECT_LT(walled.probability, open.probability);
 }
@@ -155,7 +156,7 @@ TEST(JudgeWall, LowersTheLosslessProbabilityOnly)
 TEST_P(JudgeTest, JudgesAndNamesTheFamily)
 {
     const JudgeCase& c = GetParam();
-    Judgement judgement = JudgeSource(c.edge, c.mp3, c.mp2, c.aac, c.vorbis, 44100);
+    Judgement judgement = JudgeSource(c.edge, c.grids, 44100);
     EXPECT_EQ(c.lossy, judgement.lossy);
     EXPECT_EQ(c.family, judgement.family);
     EXPECT_EQ(c.bandLimited, judgement.bandLimited);
@@ -166,21 +167,23 @@ TEST_P(JudgeTest, JudgesAndNamesTheFamily)
 INSTANTIATE_TEST_SUITE_P(
     Measures, JudgeTest,
     testing::Values(
-        // Chance alone passes about one frame in nine (codec_grid.h); columns: MP3, MP2, AAC, Vorbis.
-        JudgeCase{"chance level", Edge(22050, 0, 0), Grid(240, 27), Grid(240, 0), Grid(240, 30), Grid(240, 25), false, "none", false},
-        JudgeCase{"strong MP3 grid", Edge(22050, 0, 0), Grid(240, 230), Grid(240, 2), Grid(240, 30), Grid(240, 20), true, "MP3", false},
-        JudgeCase{"MP2 lattice", Edge(19000, 40, 0.9), Grid(240, 30), Grid(240, 236), Grid(240, 20), Grid(240, 25), true, "MP2", false},
-        JudgeCase{"AAC over Vorbis", Edge(20000, 25, 0.4), Grid(240, 20), Grid(240, 0), Grid(240, 235, 410), Grid(240, 150, 217), true, "AAC", false},
+        // Chance alone passes about one frame in nine (codec_grid.h); columns: MP3, MP2, AAC, Vorbis, Opus.
+        JudgeCase{"chance level", Edge(22050, 0, 0), {Grid(240, 27), Grid(240, 0), Grid(240, 30), Grid(240, 25), GridResult()}, false, "none", false},
+        JudgeCase{"strong MP3 grid", Edge(22050, 0, 0), {Grid(240, 230), Grid(240, 2), Grid(240, 30), Grid(240, 20), GridResult()}, true, "MP3", false},
+        JudgeCase{"MP2 lattice", Edge(19000, 40, 0.9), {Grid(240, 30), Grid(240, 236), Grid(240, 20), Grid(240, 25), GridResult()}, true, "MP2", false},
+        JudgeCase{"AAC over Vorbis", Edge(20000, 25, 0.4), {Grid(240, 20), Grid(240, 0), Grid(240, 235, 410), Grid(240, 150, 217), GridResult()}, true, "AAC", false},
         // Both MDCT families pass every frame: the higher grid score names it, whichever comes first.
-        JudgeCase{"Vorbis and AAC alike, Vorbis zeros whole", Edge(22050, 0, 0), Grid(240, 25), Grid(240, 0), Grid(240, 240, 202), Grid(240, 240, 1369), true, "Vorbis", false},
-        JudgeCase{"AAC and Vorbis alike, AAC zeros whole", Edge(22050, 0, 0), Grid(240, 25), Grid(240, 0), Grid(240, 240, 1094), Grid(240, 240, 287), true, "AAC", false},
+        JudgeCase{"Vorbis and AAC alike, Vorbis zeros whole", Edge(22050, 0, 0), {Grid(240, 25), Grid(240, 0), Grid(240, 240, 202), Grid(240, 240, 1369), GridResult()}, true, "Vorbis", false},
+        JudgeCase{"AAC and Vorbis alike, AAC zeros whole", Edge(22050, 0, 0), {Grid(240, 25), Grid(240, 0), Grid(240, 240, 1094), Grid(240, 240, 287), GridResult()}, true, "AAC", false},
         // Families of different transforms: the passing frames decide, not the scores.
-        JudgeCase{"MP3 over AAC with a higher AAC score", Edge(22050, 0, 0), Grid(240, 238, 50), Grid(240, 0), Grid(240, 120, 400), Grid(240, 30), true, "MP3", false},
-        JudgeCase{"Vorbis grid", Edge(22050, 0, 0), Grid(240, 25), Grid(240, 0), Grid(240, 90), Grid(240, 238), true, "Vorbis", false},
-        JudgeCase{"too few frames to tell", Edge(22050, 0, 0), Grid(6, 6), Grid(6, 6), Grid(6, 0), Grid(6, 1), false, "none", false},
-        JudgeCase{"not measured", Edge(22050, 0, 0), GridResult(), GridResult(), GridResult(), GridResult(), false, "none", false},
-        JudgeCase{"steady wall without a grid", Edge(16000, 45, 0.97), Grid(240, 30), Grid(240, 0), Grid(240, 25), Grid(240, 26), false, "none", true},
-        JudgeCase{"roll-off near the top", Edge(21500, 30, 0.9), Grid(240, 30), Grid(240, 0), Grid(240, 25), Grid(240, 26), false, "none", false}),
+        JudgeCase{"MP3 over AAC with a higher AAC score", Edge(22050, 0, 0), {Grid(240, 238, 50), Grid(240, 0), Grid(240, 120, 400), Grid(240, 30), GridResult()}, true, "MP3", false},
+        JudgeCase{"Vorbis grid", Edge(22050, 0, 0), {Grid(240, 25), Grid(240, 0), Grid(240, 90), Grid(240, 238), GridResult()}, true, "Vorbis", false},
+        JudgeCase{"Opus grid", Edge(20000, 60, 0.95), {Grid(240, 20), Grid(240, 0), Grid(240, 31), Grid(240, 24), Grid(240, 150)}, true, "Opus", false},
+        JudgeCase{"Opus at chance beside an AAC grid", Edge(22050, 0, 0), {Grid(240, 20), Grid(240, 0), Grid(240, 220), Grid(240, 60), Grid(240, 30)}, true, "AAC", false},
+        JudgeCase{"too few frames to tell", Edge(22050, 0, 0), {Grid(6, 6), Grid(6, 6), Grid(6, 0), Grid(6, 1), GridResult()}, false, "none", false},
+        JudgeCase{"not measured", Edge(22050, 0, 0), {GridResult(), GridResult(), GridResult(), GridResult(), GridResult()}, false, "none", false},
+        JudgeCase{"steady wall without a grid", Edge(16000, 45, 0.97), {Grid(240, 30), Grid(240, 0), Grid(240, 25), Grid(240, 26), GridResult()}, false, "none", true},
+        JudgeCase{"roll-off near the top", Edge(21500, 30, 0.9), {Grid(240, 30), Grid(240, 0), Grid(240, 25), Grid(240, 26), GridResult()}, false, "none", false}),
     LabelName());
 
 } // namespace

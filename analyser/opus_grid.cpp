@@ -1,0 +1,70 @@
+// See opus_grid.h.
+#include "opus_grid.h"
+
+#include "transform.h"
+
+#include <cmath>
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+
+// x[n] = y[n] - 0.85 y[n - 1]: what the decoder had before its de-emphasis.
+// The snippet's first sample has no sample before it, so the result starts
+// one later.
+std::vector<float> PreEmphasised(const std::vector<float>& samples)
+{
+    std::vector<float> out(samples.size() > 0 ? samples.size() - 1 : 0);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<float>(samples[i + 1] - OPUS_DEEMPHASIS * samples[i]);
+    return out;
+}
+
+// The pre-emphasis multiplies the rounding noise at bin k by
+// |1 - a exp(-i w)|, w the bin's centre: its inverse makes the noise flat
+// again, so that one floor fits every bin.
+std::vector<float> NoiseFlattening(std::size_t half)
+{
+    std::vector<float> weight(half);
+    for (std::size_t k = 0; k < half; ++k)
+    {
+        double w = PI * (static_cast<double>(k) + 0.5) / static_cast<double>(half);
+        double re = 1 - OPUS_DEEMPHASIS * std::cos(w), im = OPUS_DEEMPHASIS * std::sin(w);
+        weight[k] = static_cast<float>(1 / std::sqrt(re * re + im * im));
+    }
+    return weight;
+}
+
+} // namespace
+
+GridResult MeasureOpusGrid(const FrameSet& set, double floor)
+{
+    if (set.sampleRate != OPUS_RATE || set.snippetLength < 2)
+        return GridResult();
+    // Only the snippets fit for the test are read (SplitSnippets).
+    FrameSet emphasised;
+    emphasised.sampleRate = set.sampleRate;
+    emphasised.channels = set.channels;
+    emphasised.bitsPerSample = set.bitsPerSample;
+    emphasised.isFloat = set.isFloat;
+    emphasised.lsb = set.lsb;
+    emphasised.edgeHz = set.edgeHz;
+    emphasised.snippetLength = set.snippetLength - 1;
+    for (const Snippet& snippet : set.snippets)
+    {
+        if (!snippet.usable)
+            continue;
+        Snippet copy;
+        copy.start = snippet.start + 1;
+        copy.usable = true;
+        copy.rank = snippet.rank;
+        copy.left = PreEmphasised(snippet.left);
+        copy.right = set.channels > 1 ? PreEmphasised(snippet.right) : copy.left;
+        emphasised.snippets.push_back(std::move(copy));
+    }
+    GridFamily celt;
+    celt.name = "Opus";
+    celt.window = CeltWindow(OPUS_FRAME, OPUS_OVERLAP);
+    celt.binWeight = NoiseFlattening(OPUS_FRAME);
+    return MeasureGrid(emphasised, celt, floor);
+}
