@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # TrellvaneA's peak memory on a one-hour track (the issue's bound: 200 MB).
 # The track never exists whole: a generator writes a WAV header for one hour
-# of 16-bit stereo at 44.1 kHz, then ten seconds of noise over and over, into
-# a named pipe that the analyser reads as its file.
+# of 16-bit stereo at 44.1 kHz (TRELLVANE_MEMORY_RATE=48000: at 48 kHz, where
+# the track is also read back at 44.1 kHz and Opus's test runs), then ten
+# seconds of noise over and over, into a named pipe that the analyser reads
+# as its file.
 #   tools/analyser_memory.sh          the native build, under /usr/bin/time -v
 #   tools/analyser_memory.sh win32    the shipped 32-bit TrellvaneA.exe under
 #                                     the emulated i386 Wine: the peak resident
@@ -18,9 +20,9 @@ mkfifo "$pipe"
 trap 'rm -f "$pipe"' EXIT
 
 generate() {
-    python3 - "$pipe" <<'PY'
+    python3 - "$pipe" "${TRELLVANE_MEMORY_RATE:-44100}" <<'PY'
 import random, struct, sys
-rate, channels, seconds = 44100, 2, 3600
+rate, channels, seconds = int(sys.argv[2]), 2, 3600
 data = rate * channels * 2 * seconds
 header = b"RIFF" + struct.pack("<I", 36 + data) + b"WAVE" + b"fmt " + struct.pack(
     "<IHHIIHH", 16, 1, channels, rate, rate * channels * 2, channels * 2, 16) + b"data" + struct.pack("<I", data)

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -255,6 +257,73 @@ TEST(GridMoves, VorbisFramesAfterShortBlocksPass)
     EXPECT_EQ(SOURCE_LOSSY, analysis.kind) << report;
     EXPECT_EQ("Vorbis", analysis.family) << report;
     EXPECT_GE(analysis.vorbis.framesPassed, analysis.vorbis.framesTested * 9 / 10) << report;
+}
+
+// Frames made here as Opus's CELT layer makes them, without its encoder or
+// the analyser's transforms: spectra of 960 bins with a third of those above
+// 3.6 kHz exactly zero and nothing above 12 kHz (few bins keep the direct
+// sums quick; a band-limited Opus at a low bitrate codes as few), put together by the inverse
+// MDCT (summed from its definition) with the low-overlap window of RFC 6716,
+// de-emphasised as the decoder does and rounded to 16 bits. Runs wherever
+// the tests do, also where no encoder can.
+std::vector<float> CeltLikeFrames(std::size_t frames, std::size_t first)
+{
+    const std::size_t n = 960, overlap = 120, coded = 480, zeros = (n - overlap) / 2;
+    const double pi = 3.14159265358979323846;
+    std::vector<double> window(2 * n, 0.0);
+    for (std::size_t i = 0; i < 2 * n; ++i)
+    {
+        double position = static_cast<double>(i) - static_cast<double>(zeros);
+        double rise = std::min(position, static_cast<double>(2 * n - zeros) - 1 - static_cast<double>(i));
+        if (rise < 0)
+            continue;
+        double s = rise >= static_cast<double>(overlap) ? 1.0 : std::sin(pi / 2 * (rise + 0.5) / static_cast<double>(overlap));
+        window[i] = rise >= static_cast<double>(overlap) ? 1.0 : std::sin(pi / 2 * s * s);
+    }
+    // Only the window's support [zeros, 2n - zeros) carries anything.
+    std::size_t support = 2 * n - 2 * zeros;
+    std::vector<float> basis(support * coded);
+    for (std::size_t i = 0; i < support; ++i)
+        for (std::size_t k = 0; k < coded; ++k)
+        {
+            double t = static_cast<double>(i + zeros);
+            basis[i * coded + k] = static_cast<float>(window[i + zeros] * std::sqrt(2.0 / n) *
+                                                      std::cos(pi / n * (t + 0.5 + n / 2.0) * (static_cast<double>(k) + 0.5)));
+        }
+    std::mt19937 generator(17);
+    std::normal_distribution<float> value(0.0f, 0.006f);
+    std::uniform_real_distribution<float> chance(0.0f, 1.0f);
+    std::vector<float> x(first + (frames + 1) * n + 2 * n, 0.0f);
+    std::vector<float> spectrum(coded);
+    for (std::size_t frame = 0; frame < frames; ++frame)
+    {
+        for (std::size_t k = 0; k < coded; ++k)
+            spectrum[k] = k >= 144 && chance(generator) < 0.35f ? 0.0f : value(generator);
+        float* out = x.data() + first + frame * n + zeros;
+        for (std::size_t i = 0; i < support; ++i)
+        {
+            const float* row = &basis[i * coded];
+            float sum = 0;
+            for (std::size_t k = 0; k < coded; ++k)
+                sum += row[k] * spectrum[k];
+            out[i] += sum;
+        }
+    }
+    for (std::size_t i = 1; i < x.size(); ++i)
+        x[i] += static_cast<float>(27853.0 / 32768.0) * x[i - 1];
+    return x;
+}
+
+TEST(GridOpus, CeltFramesAreFoundAtTheirAlignment)
+{
+    const std::size_t first = 300;
+    TrackAnalysis analysis = Analyse(StereoWav16(CeltLikeFrames(120, first), 48000));
+    ASSERT_TRUE(analysis.problem.empty()) << analysis.problem;
+    std::string report = FormatReport("celt.wav", analysis);
+    EXPECT_EQ(SOURCE_LOSSY, analysis.kind) << report;
+    EXPECT_EQ("Opus", analysis.family) << report;
+    EXPECT_EQ(static_cast<int>(first), analysis.opus.offset) << report;
+    EXPECT_GE(analysis.opus.framesPassed, analysis.opus.framesTested * 9 / 10) << report;
 }
 
 // A steep band edge alone is reported, never taken for a codec.
