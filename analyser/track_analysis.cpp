@@ -68,6 +68,24 @@ TrackAnalysis Described(const AudioFormat& format, long long frames)
 const int REREAD_FROM_RATE = 48000;
 const int REREAD_AT_RATE = 44100;
 
+// What a reading back can tell apart. The rate change is exact only to
+// about 1e-7 of full scale in its float sums and taps, and to about 1e-4 of
+// the signal in its response: under a 24-bit or float track's own rounding
+// its errors are what the tests would count, and they keep a pattern (the
+// 147 phases) that a grid can find in genuine audio (a drum-kit rendering
+// with a large DC offset, made 48 kHz by sox: read back at its 24-bit
+// rounding, Vorbis frames passed 53 of 173). Read back, a track is counted
+// at a 16-bit output's rounding at the finest.
+AudioFormat ReadBackPrecision(AudioFormat format)
+{
+    if (format.isFloat || format.bitsPerSample > 16)
+    {
+        format.isFloat = false;
+        format.bitsPerSample = 16;
+    }
+    return format;
+}
+
 // The kept snippets read back at REREAD_AT_RATE, each from its own stretch
 // of the track, judged afresh; their starts are on the track's time base at
 // that rate, so that the codecs' grids line up across them.
@@ -243,7 +261,7 @@ TrackAnalysis FinishTrackAnalysis(TrackAnalyser* analyser, const std::function<v
     std::vector<Snippet> snippets = FinishKeeping(&analyser->keeper);
     std::vector<Snippet> readBack = ReadBackSnippets(snippets);
     TrackAnalysis own = AnalyseKept(analyser->format, frames, std::move(snippets), Stage(progress, 0, 50), 2);
-    AudioFormat format = analyser->format;
+    AudioFormat format = ReadBackPrecision(analyser->format);
     format.sampleRate = REREAD_AT_RATE;
     long long readBackFrames = frames * RATE_CHANGE_UP / RATE_CHANGE_DOWN;
     TrackAnalysis reread = AnalyseKept(format, readBackFrames, std::move(readBack), Stage(progress, 50, 100), 2);
@@ -251,6 +269,8 @@ TrackAnalysis FinishTrackAnalysis(TrackAnalyser* analyser, const std::function<v
         return own;
     // The track is still described as it is; its measures are the reading's.
     reread.sampleRate = own.sampleRate;
+    reread.bitsPerSample = own.bitsPerSample;
+    reread.isFloat = own.isFloat;
     reread.seconds = own.seconds;
     reread.readAtRate = REREAD_AT_RATE;
     return reread;

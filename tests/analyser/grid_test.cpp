@@ -224,6 +224,20 @@ std::string ResampledTo48k()
     return Through("resampled to 48 kHz", "sox \"$0\" -r 48000 \"$1\"", OriginalTrack());
 }
 
+// Twenty seconds of a 24-bit 48 kHz track holding one value in each channel,
+// as a drum kit's rendering with a large DC offset does between hits. Read
+// back at 44.1 kHz, the rate change's own float rounding drew a pattern at
+// the 24-bit step there, and Vorbis frames passed 57 of 181.
+std::string HeldOffsetsAt48k()
+{
+    std::string sample = LittleBytes(static_cast<std::uint32_t>(-1950014), 3) +
+                         LittleBytes(static_cast<std::uint32_t>(-1595466), 3);
+    std::string data;
+    for (int i = 0; i < 20 * 48000; ++i)
+        data += sample;
+    return RiffWave(WavChunk("fmt ", FormatBody(1, 2, 48000, 24)) + WavChunk("data", data));
+}
+
 std::string TwentyFourBit()
 {
     return StereoWav24(MusicLike(6 * RATE, RATE), RATE);
@@ -237,6 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Genuine, GenuineTest,
                                          GenuineCase{"24-bit", TwentyFourBit, ""},
                                          GenuineCase{"made at 48 kHz", At48k, ""},
                                          GenuineCase{"resampled to 48 kHz", ResampledTo48k, "sox"},
+                                         GenuineCase{"24-bit at 48 kHz holding an offset", HeldOffsetsAt48k, ""},
                                          GenuineCase{"a minute of one steady tone", SteadyTone, ""},
                                          GenuineCase{"plucked notes decaying", Decaying, ""},
                                          GenuineCase{"music with drum hits", MusicWithHits, ""}),
