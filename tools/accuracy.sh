@@ -70,19 +70,23 @@ find -H "$corpus" -mindepth 2 -maxdepth 2 -name '*.wav' -not -path "$corpus/work
 results=$out/results.tsv
 printf 'class\titem\tverdict\tprobability\tfamily\tlimited\tseconds\tcpu\tmp3_tested\tmp3_passed\taac_tested\taac_passed\tvorbis_tested\tvorbis_passed\twall\tbitrate\tmp2_tested\tmp2_passed\treadings\topus_tested\topus_passed\n' >"$results"
 find "$measured" -name '*.tsv' | sort | xargs cat >>"$results"
-# Speed on four-minute tracks: genuine items end to end, analysed three times.
-long=$corpus/long-track.wav
-if [ ! -s "$long" ]; then
-    mapfile -t parts < <(find -H "$corpus/genuine" -name '*.wav' -not -name '*-sr48-*' -not -name '*-up96-*' | sort | head -40)
-    nice -n 19 sox "${parts[@]}" -r 44100 -b 16 -c 2 "$long" trim 0 240 2>/dev/null || rm -f "$long"
-fi
-if [ -s "$long" ]; then
+# Speed on four-minute tracks: genuine items end to end, at 44.1 kHz and made
+# 48 kHz (where the track is also read back at 44.1 kHz and Opus's test
+# runs), each analysed three times.
+for rate in 44100 48000; do
+    long=$corpus/long-track.wav
+    [ "$rate" = 44100 ] || long=$corpus/long-track-$rate.wav
+    if [ ! -s "$long" ]; then
+        mapfile -t parts < <(find -H "$corpus/genuine" -name '*.wav' -not -name '*-sr48-*' -not -name '*-up96-*' | sort | head -40)
+        nice -n 19 sox "${parts[@]}" -r "$rate" -b 16 -c 2 "$long" trim 0 240 2>/dev/null || rm -f "$long"
+    fi
+    [ -s "$long" ] || continue
     for run in 1 2 3; do
         /usr/bin/time -f '%U %S %M' -o "$out/long-track.time" "$analyser" "$long" >/dev/null 2>&1 || true
-        awk -v run="$run" '{ printf "4-minute track, run %d: %.2f s CPU, %.0fx real time, %.0f MB peak memory\n", run, $1 + $2, 240 / ($1 + $2), $3 / 1024 }' "$out/long-track.time"
+        awk -v run="$run" -v rate="$rate" '{ printf "4-minute track at %d Hz, run %d: %.2f s CPU, %.0fx real time, %.0f MB peak memory\n", rate, run, $1 + $2, 240 / ($1 + $2), $3 / 1024 }' "$out/long-track.time"
     done
     rm -f "$out/long-track.time"
-fi
+done
 echo "load average while measured: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 # The verdicts shown are the held-out ones: each source judged with the
 # threshold and map fitted on the other seven (tools/fit_verdict.py).

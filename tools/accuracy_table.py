@@ -126,14 +126,25 @@ def print_lossy(rows):
 
 
 def print_reliability(rows):
-    print("\nReliability of the printed per cent (right: MPEG on a lossy item, CDDA on a genuine one)")
-    print(f"{'printed N':<10} {'items':>6} {'mean N':>7} {'right':>7}")
+    """N is P(verdict) for as many lossy tracks as genuine ones, and the corpus
+    holds more lossy items: "at 1:1" weighs each item so that the genuine and
+    the lossy ones count half each, the prior N is stated for; "right" is the
+    plain share of the items."""
+    genuine = sum(is_genuine(r) for r in rows)
+    lossy = len(rows) - genuine
+    weight = {True: 0.5 / max(1, genuine), False: 0.5 / max(1, lossy)}
+    print("\nReliability of the printed per cent (right: MPEG on a lossy item, CDDA on a genuine one;"
+          " at 1:1: genuine and lossy items weighed to half each, the prior N is for)")
+    print(f"{'printed N':<10} {'items':>6} {'mean N':>7} {'right':>7} {'at 1:1':>7}")
     bins = [(50, 59), (60, 69), (70, 79), (80, 89), (90, 94), (95, 99), (100, 100)]
     for low, high in bins:
         members = [r for r in rows if r["probability"] and low <= int(r["probability"]) <= high]
-        right = sum((r["verdict"] == "MPEG") == (not is_genuine(r)) for r in members)
+        right = [r for r in members if (r["verdict"] == "MPEG") == (not is_genuine(r))]
         mean = sum(int(r["probability"]) for r in members) / len(members) if members else float("nan")
-        print(f"{low:>3}-{high:<3}%   {len(members):>6} {mean:6.1f}% {percent(right, len(members)):>7}")
+        weighed = sum(weight[is_genuine(r)] for r in members)
+        weighed_right = sum(weight[is_genuine(r)] for r in right)
+        print(f"{low:>3}-{high:<3}%   {len(members):>6} {mean:6.1f}% {percent(len(right), len(members)):>7} "
+              f"{percent(weighed_right, weighed) if members else '    -':>7}")
     unqualified = sum(r["verdict"] == "unqualified" for r in rows)
     print(f"{'unqualified':<10} {unqualified:>6}")
 

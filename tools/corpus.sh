@@ -225,7 +225,7 @@ print('\n'.join(f'{r.choice([1, 1.5, 2, 3])}' for _ in range(30)))" >"$work-gaps
 # --- lossy versions ------------------------------------------------------------
 settings=(lame-cbr128 lame-cbr192 lame-cbr256 lame-cbr320 lame-v0 lame-v2 lame-v5 shine-192
           ff-mp2-256 twolame-192 twolame-384 ff-aac128 ff-aac256 vorbis-q2 vorbis-q6 vorbis-q9 oggenc-q4
-          opus64 opus128 opus192 opusenc128-48k
+          opus64 opus128 opus192 opus128+48k opusenc128-48k
           lame-cbr192+gain3 lame-cbr192+s24 lame-cbr192+float lame-cbr192+48k ff-aac128+gain3)
 [ -n "${CORPUS_SETTINGS:-}" ] && read -r -a settings <<<"$CORPUS_SETTINGS"
 encode_one() { # setting name

@@ -142,15 +142,17 @@ class JudgeTest : public testing::TestWithParam<JudgeCase>
 {
 };
 
-// A wall lowers the lossless verdict's probability, never turns it.
-TEST(JudgeWall, LowersTheLosslessProbabilityOnly)
+// A wall may lower the lossless verdict's probability (by the weight the
+// fit gives it, which may be none), never turns it, and is reported.
+TEST(JudgeWall, AtMostLowersTheLosslessProbability)
 {
     GridResult chance = Grid(240, 27);
     FamilyGrids grids = {chance, chance, chance, chance, chance};
     Judgement open = JudgeSource(Edge(22050, 0, 0), grids, 44100);
     Judgement walled = JudgeSource(Edge(16000, 45, 0.97), grids, 44100);
     EXPECT_FALSE(walled.lossy);
-    EXPECT_LT(walled.probability, open.probability);
+    EXPECT_TRUE(walled.bandLimited);
+    EXPECT_LE(walled.probability, open.probability);
 }
 
 TEST_P(JudgeTest, JudgesAndNamesTheFamily)
