@@ -10,6 +10,17 @@
 namespace {
 
 const std::size_t SEARCH_FRAMES = 8;
+// On a moving grid a frame passes only where its count at the alignment
+// stands above every reference's by more than this many square roots of
+// that count. A frame is read at all the alignment's moves, and blocks of
+// 256 or 512 samples (see ReferenceDistance) fold best at a move that no
+// reference can share: their gain is a few per cent of the count, a codec's
+// zeros many times that. Set on four of the corpus's sources: genuine items
+// given gain steps of +-0.05 to +-1 dB every 64 to 1,024 samples (948 of
+// them) were called Vorbis once instead of 90 times (the once: +-1 dB steps
+// every 256 samples, harsh enough to buzz), with these references and this
+// margin together; of 437 Vorbis items 399 were caught instead of 405.
+const double MOVING_GRID_MARGIN = 2;
 const std::size_t REFERENCE_BLOCK = 64;
 // The lowest bin counted, as a share of the band: below it nearly every codec
 // keeps nearly every coefficient.
@@ -73,15 +84,21 @@ long CountMovedFrame(Counter* counter, const Snippet& snippet, std::size_t align
 // block pattern there too and gains nothing from it: only the codec's frame
 // length is special. On a moving grid every move of a reference is read as
 // well, so a reference stands for all alignments at its distance modulo the
-// step: they are spread evenly between the alignment's moves. (Audio made in
-// blocks of 64 then finds its block pattern only at the alignment's moves,
-// if at all: on synthesizer renderings of five soundfonts genuine frames
-// passed at chance all the same.)
+// step: they lie at every sixteenth of the step between the alignment's
+// moves (and one at a thirty-second). Audio whose level steps from one block
+// of B samples to the next (a gain, an envelope or automation changed once
+// per block and not smoothed) gives an MDCT more near-zero coefficients
+// where its steps fold onto each other, at alignments B / 2 apart: with B a
+// multiple of 64 those include the alignment's moves and, for B of 64 or
+// 128, the references at a quarter and a half of the step as well, which
+// share the gain. (With references only at odd sixteenths, genuine items
+// given gain steps of +-0.2 dB every 64 to 256 samples were called Vorbis
+// 15 times in 158.)
 std::size_t ReferenceDistance(const Counter& counter, int i)
 {
     std::size_t hop = counter.plan.half;
     if (counter.moveStep != 0)
-        return (2 * static_cast<std::size_t>(i) + 1) * counter.moveStep / (2 * GRID_REFERENCES);
+        return i + 1 < GRID_REFERENCES ? static_cast<std::size_t>(i + 1) * counter.moveStep / 8 : counter.moveStep / 16;
     std::size_t distance = std::min(hop / 2, REFERENCE_BLOCK * static_cast<std::size_t>(i / 2 + 1));
     return i % 2 == 0 ? distance : hop - distance;
 }
@@ -123,7 +140,7 @@ long CountZeros(const float* left, const float* right, std::size_t count, double
 bool FramePasses(const FrameCount& frame)
 {
     for (long count : frame.reference)
-        if (frame.atGrid <= count)
+        if (static_cast<double>(frame.atGrid) <= static_cast<double>(count) + frame.margin * std::sqrt(static_cast<double>(count)))
             return false;
     return true;
 }
@@ -191,7 +208,7 @@ GridResult MeasureGrid(const FrameSet& set, const GridFamily& family, double abs
     double binHz = set.sampleRate / 2.0 / static_cast<double>(hop);
     counter.low = static_cast<std::size_t>(LOWEST_COUNTED * static_cast<double>(hop));
     counter.high = std::min(hop, static_cast<std::size_t>(std::max(0.0, set.edgeHz / binHz)));
-    counter.floor = absoluteFloor;
+    counter.floor = absoluteFloor * family.floorShare;
     counter.stereo = set.channels > 1;
     if (counter.high < counter.low + hop / 8)
         return result;
@@ -229,6 +246,7 @@ GridResult MeasureGrid(const FrameSet& set, const GridFamily& family, double abs
         bool every = CountsEveryReference(index);
         FrameCount frame;
         frame.counted = perFrame;
+        frame.margin = counter.moveStep != 0 ? MOVING_GRID_MARGIN : 0;
         frame.atGrid = CountMovedFrame(&counter, snippet, best);
         for (int i = 0; i < GRID_REFERENCES && (every || FramePasses(frame)); ++i)
             frame.reference[i] = CountMovedFrame(&counter, snippet, (best + ReferenceDistance(counter, i)) % hop,

@@ -42,7 +42,25 @@ struct GridFamily
     // what is read (Opus's de-emphasis, undone before the transform), so
     // that one floor holds for every coefficient.
     std::vector<float> binWeight;
+    // A coefficient counts as zero under this share of the floor given.
+    double floorShare = 1;
 };
+
+// The share of the floor (1.2 steps of the output's rounding, about four of
+// its deviations) under which the MDCT families of 1024, AAC and Vorbis,
+// count a coefficient as zero: about 1.25 deviations. A codec's zero comes
+// back as the rounding alone, mostly within that; the near-zero values that
+// a genuine track's level stepping per block spares at an alignment spread
+// over all the values under the full floor (see codec_grid.cpp). Both
+// families take it, since where both are found their grid scores on the
+// same coefficients name the codec. Set on four of the corpus's sources
+// (fgm, spi, sox, fp): the block-stepped items' largest Vorbis excess fell
+// from 14.1 to 6.7 and the next from 3.9 to 2.3; 404 of 437 Vorbis items
+// were caught (399 at the full floor, 405 before the moving grid's margin
+// and references); AAC caught the same, and every AAC and Vorbis item
+// caught was named right (3 AAC items were named Vorbis with Vorbis alone
+// at this share).
+const double MDCT_ZERO_SHARE = 0.3;
 
 struct GridResult
 {
@@ -63,6 +81,9 @@ struct FrameCount
     long atGrid = 0;
     long reference[GRID_REFERENCES] = {};
     long counted = 0; // coefficients looked at, per alignment
+    // How far the count at the alignment must stand above each reference's,
+    // in square roots of the reference's count (0: by any amount).
+    double margin = 0;
 };
 
 // Zeros among `count` coefficients of each channel (under `floor`), as left

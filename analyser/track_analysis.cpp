@@ -164,8 +164,8 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     progress(40);
     analysis.mp2 = MeasureMp2Grid(set, set.lsb);
     progress(55);
-    GridFamily aacKbd = {"AAC", KbdWindow(1024, 4), 0, {}};
-    GridFamily aacSine = {"AAC", SineWindow(1024), 0, {}};
+    GridFamily aacKbd = {"AAC", KbdWindow(1024, 4), 0, {}, MDCT_ZERO_SHARE};
+    GridFamily aacSine = {"AAC", SineWindow(1024), 0, {}, MDCT_ZERO_SHARE};
     GridResult kbd = MeasureGrid(set, aacKbd, floor);
     progress(70);
     GridResult sine = MeasureGrid(set, aacSine, floor);
@@ -173,7 +173,7 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     progress(80);
     // libvorbis codes 44.1 and 48 kHz in blocks of 2048 and 256 samples: a
     // run of k short blocks moves the long blocks' grid by 128 k samples.
-    GridFamily vorbis = {"Vorbis", VorbisWindow(1024), 128, {}};
+    GridFamily vorbis = {"Vorbis", VorbisWindow(1024), 128, {}, MDCT_ZERO_SHARE};
     analysis.vorbis = MeasureGrid(set, vorbis, floor);
     progress(90);
     analysis.opus = MeasureOpusGrid(set, floor);

@@ -17,6 +17,12 @@
 #   genuine-48k/ every genuine 44.1 kHz item resampled to 48 kHz by sox (still
 #            genuine: the null of the tests made at 48 kHz, Opus's above all,
 #            on more than the sr48 class); CORPUS_GENUINE_48K=0 leaves it out.
+#   genuine-blocks/ every genuine 16-bit item with its level stepped once per
+#            block, as audio processed in blocks without smoothing is (a gain,
+#            an envelope or automation changed per block of 64, 128, 256, 512,
+#            960 or 1024 samples, +-0.05 to +-0.5 dB, drawn by lot per item):
+#            still genuine, and a known risk for the grid tests;
+#            CORPUS_GENUINE_BLOCKS=0 leaves it out.
 #   <setting>/ genuine items through one lossy setting and decoded back; each
 #            item goes through CORPUS_SETTINGS_PER_ITEM settings (default 2),
 #            chosen in turn from the list below so every setting sees every
@@ -304,5 +310,52 @@ if [ "${CORPUS_GENUINE_48K:-1}" != 0 ]; then
         nice -n 19 sox "$item" "$out.part.wav" rate -v 48000 && mv "$out.part.wav" "$out"
     done
 fi
+# The level stepped per block, in plain Python on the 16-bit samples (sox
+# converts to and from raw), seeded by the item's name.
+step_script=$corpus/work/step_blocks.py
+mkdir -p "$corpus/work"
+cat >"$step_script" <<'PY'
+import array, random, sys, zlib
+source, target, name, channels = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+rnd = random.Random(zlib.crc32(name.encode()))
+block = rnd.choice([64, 128, 256, 512, 960, 1024])
+depth = rnd.choice([0.05, 0.1, 0.2, 0.5])
+samples = array.array("h")
+with open(source, "rb") as f:
+    samples.frombytes(f.read())
+frames = len(samples) // channels
+phase = rnd.randrange(block)
+gain = 1.0
+for frame in range(frames):
+    if (frame + phase) % block == 0:
+        gain = 0.9 * 10 ** (rnd.uniform(-depth, depth) / 20)
+    for c in range(channels):
+        i = frame * channels + c
+        samples[i] = max(-32768, min(32767, round(samples[i] * gain)))
+with open(target, "wb") as f:
+    f.write(samples.tobytes())
+PY
+step_blocks() { # in out
+    local raw rate channels
+    raw=$corpus/work/$(basename "$2" .wav)
+    rate=$(soxi -r "$1")
+    channels=$(soxi -c "$1")
+    sox "$1" -t raw -e signed -b 16 "$raw.raw" &&
+        python3 "$step_script" "$raw.raw" "$raw-stepped.raw" "$(basename "$1")" "$channels" &&
+        sox -t raw -r "$rate" -e signed -b 16 -c "$channels" "$raw-stepped.raw" "$2.part.wav" &&
+        mv "$2.part.wav" "$2"
+    rm -f "$raw.raw" "$raw-stepped.raw"
+}
+export step_script
+export -f step_blocks
+if [ "${CORPUS_GENUINE_BLOCKS:-1}" != 0 ]; then
+    mkdir -p "$corpus/genuine-blocks"
+    for item in "$corpus"/genuine/*.wav; do
+        out=$corpus/genuine-blocks/$(basename "$item")
+        [ -s "$out" ] || [ "$(soxi -b "$item")" != 16 ] && continue
+        echo "$item $out"
+    done | nice -n 19 xargs -P "$jobs" -L1 bash -c 'step_blocks "$0" "$1"'
+fi
+rm -f "$step_script"
 rmdir "$corpus/work" 2>/dev/null || true
-echo "corpus: $(ls "$corpus"/genuine | wc -l) genuine items ($(ls "$corpus"/genuine-48k 2>/dev/null | wc -l) also at 48 kHz); $(ls -d "$corpus"/*/ | grep -vc '/genuine[^/]*/$') lossy settings, $per_item per item, in $corpus"
+echo "corpus: $(ls "$corpus"/genuine | wc -l) genuine items ($(ls "$corpus"/genuine-48k 2>/dev/null | wc -l) also at 48 kHz, $(ls "$corpus"/genuine-blocks 2>/dev/null | wc -l) stepped in blocks); $(ls -d "$corpus"/*/ | grep -v -e '/genuine[^/]*/$' -e '/measured/$' -c) lossy settings, $per_item per item, in $corpus"

@@ -238,6 +238,32 @@ std::string HeldOffsetsAt48k()
     return RiffWave(WavChunk("fmt ", FormatBody(1, 2, 48000, 24)) + WavChunk("data", data));
 }
 
+// A chord of pure tones whose level steps by up to +-0.3 dB once every 128
+// samples, as a synthesizer that updates its envelopes per block without
+// smoothing renders it: the MDCT of such audio holds more near-zero
+// coefficients where its steps fold onto each other, at alignments 64
+// samples apart, and Vorbis's moving grid took that for its own (MPEG 98 %
+// before its references shared those alignments).
+std::string SteppedChord()
+{
+    const double pi = 3.14159265358979323846;
+    const double tones[] = {220.0, 330.0, 495.0, 1210.0, 3300.0};
+    std::mt19937 generator(21);
+    std::uniform_real_distribution<double> step(-0.3, 0.3);
+    std::vector<float> chord(12 * RATE);
+    double gain = 1;
+    for (std::size_t i = 0; i < chord.size(); ++i)
+    {
+        if (i % 128 == 0)
+            gain = std::pow(10.0, step(generator) / 20);
+        double t = static_cast<double>(i) / RATE, sum = 0;
+        for (std::size_t k = 0; k < 5; ++k)
+            sum += 0.05 * std::sin(2 * pi * tones[k] * t) * (0.6 + 0.4 * std::sin(2 * pi * (0.2 + 0.1 * static_cast<double>(k)) * t));
+        chord[i] = static_cast<float>(gain * sum);
+    }
+    return StereoWav16(chord, RATE);
+}
+
 std::string TwentyFourBit()
 {
     return StereoWav24(MusicLike(6 * RATE, RATE), RATE);
@@ -252,6 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Genuine, GenuineTest,
                                          GenuineCase{"made at 48 kHz", At48k, ""},
                                          GenuineCase{"resampled to 48 kHz", ResampledTo48k, "sox"},
                                          GenuineCase{"24-bit at 48 kHz holding an offset", HeldOffsetsAt48k, ""},
+                                         GenuineCase{"a chord stepped in level every 128 samples", SteppedChord, ""},
                                          GenuineCase{"a minute of one steady tone", SteadyTone, ""},
                                          GenuineCase{"plucked notes decaying", Decaying, ""},
                                          GenuineCase{"music with drum hits", MusicWithHits, ""}),
