@@ -71,6 +71,9 @@ struct GridResult
     double score = 0;          // excess of the pooled share, in its standard deviations
     int framesTested = 0;
     int framesPassed = 0;
+    // The alignment lies on the track's level steps (see level_steps.h): its
+    // frames are reported but not counted for the verdict.
+    bool onLevelSteps = false;
 };
 
 // The zeros of one tested frame at the alignment and at each reference alignment.

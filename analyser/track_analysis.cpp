@@ -111,6 +111,26 @@ std::vector<Snippet> ReadBackSnippets(const std::vector<Snippet>& snippets)
     return readBack;
 }
 
+// AAC's and Vorbis's MDCT hop, and the step Vorbis's grid moves by.
+const int MDCT_HOP = 1024;
+const int VORBIS_MOVE = 128;
+
+// The MDCT families' grids, which a frame starting on a step shows (see
+// level_steps.h), are not counted where they lie on the track's steps. The
+// MP3 and MP2 tests are left as they are: on the stepped corpus items where
+// they passed (blocks of 576 at 44.1 and 48 kHz) the music hid the jumps.
+void MarkLevelSteps(const FrameSet& set, TrackAnalysis* analysis)
+{
+    analysis->levelSteps = FindLevelSteps(set);
+    struct
+    {
+        GridResult* grid;
+        int span;
+    } grids[] = {{&analysis->aac, MDCT_HOP}, {&analysis->vorbis, VORBIS_MOVE}, {&analysis->opus, OPUS_FRAME}};
+    for (auto& family : grids)
+        family.grid->onLevelSteps = family.grid->measured && GridOnLevelSteps(analysis->levelSteps, family.grid->offset, family.span);
+}
+
 // The measures and the verdict on the snippets kept from the whole track.
 TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vector<Snippet> snippets,
                           const std::function<void(int)>& progress, int readings)
@@ -164,8 +184,8 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     progress(40);
     analysis.mp2 = MeasureMp2Grid(set, set.lsb);
     progress(55);
-    GridFamily aacKbd = {"AAC", KbdWindow(1024, 4), 0, {}, MDCT_ZERO_SHARE};
-    GridFamily aacSine = {"AAC", SineWindow(1024), 0, {}, MDCT_ZERO_SHARE};
+    GridFamily aacKbd = {"AAC", KbdWindow(MDCT_HOP, 4), 0, {}, MDCT_ZERO_SHARE};
+    GridFamily aacSine = {"AAC", SineWindow(MDCT_HOP), 0, {}, MDCT_ZERO_SHARE};
     GridResult kbd = MeasureGrid(set, aacKbd, floor);
     progress(70);
     GridResult sine = MeasureGrid(set, aacSine, floor);
@@ -173,10 +193,11 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     progress(80);
     // libvorbis codes 44.1 and 48 kHz in blocks of 2048 and 256 samples: a
     // run of k short blocks moves the long blocks' grid by 128 k samples.
-    GridFamily vorbis = {"Vorbis", VorbisWindow(1024), 128, {}, MDCT_ZERO_SHARE};
+    GridFamily vorbis = {"Vorbis", VorbisWindow(MDCT_HOP), VORBIS_MOVE, {}, MDCT_ZERO_SHARE};
     analysis.vorbis = MeasureGrid(set, vorbis, floor);
     progress(90);
     analysis.opus = MeasureOpusGrid(set, floor);
+    MarkLevelSteps(set, &analysis);
     progress(100);
 
     Judgement judgement = JudgeSource(analysis.edge, {analysis.mp3, analysis.mp2, analysis.aac, analysis.vorbis, analysis.opus},
@@ -380,9 +401,9 @@ std::string GridLine(const char* what, const char* share, const GridResult& grid
     else
         std::snprintf(line, sizeof line,
                       "Grid score %s: %.1f (%s share %.1f%% at alignment %d, %.1f%% elsewhere; "
-                      "%d of %d frames pass)\n",
+                      "%d of %d frames pass%s)\n",
                       what, grid.score, share, 100 * grid.zeroShare, grid.offset, 100 * grid.referenceShare, grid.framesPassed,
-                      grid.framesTested);
+                      grid.framesTested, grid.onLevelSteps ? "; on the level steps, not counted" : "");
     return line;
 }
 
@@ -428,6 +449,14 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
                       analysis.snippetsKept, analysis.snippetsUsable);
         report += line;
     }
+    if (analysis.levelSteps.block > 0)
+    {
+        std::snprintf(line, sizeof line,
+                      "Level steps: every %d samples from sample %d (the gain changed per block, %d of %d stretches agree)\n",
+                      analysis.levelSteps.block, analysis.levelSteps.phase, analysis.levelSteps.agreeing,
+                      analysis.levelSteps.voting);
+        report += line;
+    }
     report += GridLine("MP3 (hybrid filterbank, granule 576)", "zero or on-lattice", analysis.mp3);
     report += GridLine("MP2 (polyphase filterbank, parts of 384)", "on-lattice", analysis.mp2);
     report += GridLine("AAC (MDCT 1024, KBD and sine windows)", "near-zero", analysis.aac);
@@ -455,15 +484,25 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
     return report;
 }
 
+namespace {
+
+int CountedPasses(const GridResult& grid)
+{
+    return grid.onLevelSteps ? 0 : grid.framesPassed;
+}
+
+} // namespace
+
 std::string FormatEvidence(const TrackAnalysis& analysis)
 {
     char line[300];
     // New fields go at the end: tools/accuracy.sh reads them by position.
+    // Frames passed are those the verdict counts: none on the level steps.
     std::snprintf(line, sizeof line, "Evidence: MP3 %d %d AAC %d %d Vorbis %d %d wall %.4f MP2 %d %d readings %d Opus %d %d\n",
                   analysis.mp3.framesTested,
-                  analysis.mp3.framesPassed, analysis.aac.framesTested, analysis.aac.framesPassed,
-                  analysis.vorbis.framesTested, analysis.vorbis.framesPassed,
-                  WallEvidence(analysis.edge, MeasuredRate(analysis)), analysis.mp2.framesTested, analysis.mp2.framesPassed, analysis.readings,
-                  analysis.opus.framesTested, analysis.opus.framesPassed);
+                  CountedPasses(analysis.mp3), analysis.aac.framesTested, CountedPasses(analysis.aac),
+                  analysis.vorbis.framesTested, CountedPasses(analysis.vorbis),
+                  WallEvidence(analysis.edge, MeasuredRate(analysis)), analysis.mp2.framesTested, CountedPasses(analysis.mp2), analysis.readings,
+                  analysis.opus.framesTested, CountedPasses(analysis.opus));
     return line;
 }

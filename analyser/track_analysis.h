@@ -6,6 +6,7 @@
 #include "band_edge.h"
 #include "bitrate_estimate.h"
 #include "codec_grid.h"
+#include "level_steps.h"
 #include "mp2_bitrate.h"
 
 #include <cstddef>
@@ -42,6 +43,7 @@ struct TrackAnalysis
     int readings = 1;         // time bases the track was read on (its threshold rises with them)
     int snippetsKept = 0;     // stretches of the track the measures were made on
     int snippetsUsable = 0;   // ... of which fit for the codec tests
+    LevelSteps levelSteps;    // the level stepped per block, if it was
     SourceKind kind = SOURCE_UNQUALIFIED;
     int probability = 0; // per cent, for the verdict's kind
 };

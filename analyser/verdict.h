@@ -19,7 +19,7 @@ struct Judgement
 };
 
 // A family's passing frames above chance, in standard deviations of the
-// binomial count; 0 when not measured.
+// binomial count; 0 when not measured or on the track's level steps.
 double PassedExcess(const GridResult& grid);
 // The steady share of a steep band edge well below the top of the band; 0
 // when there is no such wall.

@@ -5,6 +5,7 @@
 // never called MPEG. Skips a case whose tool is missing (tools/setup.sh
 // installs them), and under Windows, where those tools cannot run.
 #include "track_analysis.h"
+#include "verdict.h"
 
 #include "analyser/test_signals.h"
 #include "analyser/wav_test_files.h"
@@ -109,6 +110,7 @@ TEST_P(CaughtTest, IsCaughtAndNamed)
     ASSERT_TRUE(analysis.problem.empty()) << analysis.problem;
     EXPECT_EQ(SOURCE_LOSSY, analysis.kind) << FormatReport(c.label, analysis);
     EXPECT_EQ(c.family, analysis.family) << FormatReport(c.label, analysis);
+    EXPECT_EQ(0, analysis.levelSteps.block) << FormatReport(c.label, analysis);
 }
 
 std::string Lame(const std::string& options)
@@ -246,22 +248,12 @@ std::string HeldOffsetsAt48k()
 // before its references shared those alignments).
 std::string SteppedChord()
 {
-    const double pi = 3.14159265358979323846;
-    const double tones[] = {220.0, 330.0, 495.0, 1210.0, 3300.0};
-    std::mt19937 generator(21);
-    std::uniform_real_distribution<double> step(-0.3, 0.3);
-    std::vector<float> chord(12 * RATE);
-    double gain = 1;
-    for (std::size_t i = 0; i < chord.size(); ++i)
-    {
-        if (i % 128 == 0)
-            gain = std::pow(10.0, step(generator) / 20);
-        double t = static_cast<double>(i) / RATE, sum = 0;
-        for (std::size_t k = 0; k < 5; ++k)
-            sum += 0.05 * std::sin(2 * pi * tones[k] * t) * (0.6 + 0.4 * std::sin(2 * pi * (0.2 + 0.1 * static_cast<double>(k)) * t));
-        chord[i] = static_cast<float>(gain * sum);
-    }
-    return StereoWav16(chord, RATE);
+    return StereoWav16(SteppedChordAt(RATE, 128, 0, 0.3), RATE);
+}
+
+std::string SteppedChordAt96k()
+{
+    return StereoWav16(SteppedChordAt(96000, 256, 100, 1.0), 96000);
 }
 
 std::string TwentyFourBit()
@@ -279,10 +271,29 @@ INSTANTIATE_TEST_SUITE_P(Genuine, GenuineTest,
                                          GenuineCase{"resampled to 48 kHz", ResampledTo48k, "sox"},
                                          GenuineCase{"24-bit at 48 kHz holding an offset", HeldOffsetsAt48k, ""},
                                          GenuineCase{"a chord stepped in level every 128 samples", SteppedChord, ""},
+                                         GenuineCase{"a chord at 96 kHz stepped every 256 samples", SteppedChordAt96k, ""},
                                          GenuineCase{"a minute of one steady tone", SteadyTone, ""},
                                          GenuineCase{"plucked notes decaying", Decaying, ""},
                                          GenuineCase{"music with drum hits", MusicWithHits, ""}),
                          LabelName());
+
+// Stepped once per block of 256 at 96 kHz, a chord gives the Vorbis test
+// more near-zero coefficients at the alignment of the steps, which is on its
+// grid's moves (an engine without the margin on moving grids called it MPEG
+// 99 %). The steps are found, and the grid on them is reported, not counted.
+TEST(LevelStepsFound, GridOnThemIsNotCounted)
+{
+    TrackAnalysis analysis = Analyse(SteppedChordAt96k());
+    ASSERT_TRUE(analysis.problem.empty()) << analysis.problem;
+    std::string report = FormatReport("stepped.wav", analysis);
+    EXPECT_EQ(256, analysis.levelSteps.block) << report;
+    EXPECT_TRUE(analysis.vorbis.onLevelSteps) << report;
+    EXPECT_EQ(0.0, PassedExcess(analysis.vorbis)) << report;
+    EXPECT_NE(std::string::npos, report.find("Level steps: every 256 samples from sample ")) << report;
+    EXPECT_NE(std::string::npos, report.find("; on the level steps, not counted)")) << report;
+    std::string counted = " Vorbis " + std::to_string(analysis.vorbis.framesTested) + " 0 ";
+    EXPECT_NE(std::string::npos, FormatEvidence(analysis).find(counted)) << FormatEvidence(analysis);
+}
 
 // Vorbis moves its long blocks' grid at each run of short blocks, so on a
 // track with onsets its frames lie on several grids. Read at every move, a

@@ -111,3 +111,26 @@ inline std::vector<float> DecayingNotes(std::size_t count, double rate)
     }
     return signal;
 }
+
+// A slow chord whose level steps at random once every `block` samples,
+// from sample `phase` on, by up to `depth` dB either way (a gain applied per
+// block of a plug-in's buffer without smoothing); depth 0 leaves it steady.
+inline std::vector<float> SteppedChordAt(int rate, std::size_t block, std::size_t phase, double depth)
+{
+    const double pi = 3.14159265358979323846;
+    const double tones[] = {220.0, 330.0, 495.0, 1210.0, 3300.0};
+    std::mt19937 generator(21);
+    std::uniform_real_distribution<double> step(-depth, depth);
+    std::vector<float> chord(12 * static_cast<std::size_t>(rate));
+    double gain = 1;
+    for (std::size_t i = 0; i < chord.size(); ++i)
+    {
+        if (depth > 0 && i % block == phase % block)
+            gain = std::pow(10.0, step(generator) / 20);
+        double t = static_cast<double>(i) / rate, sum = 0;
+        for (std::size_t k = 0; k < 5; ++k)
+            sum += 0.05 * std::sin(2 * pi * tones[k] * t) * (0.6 + 0.4 * std::sin(2 * pi * (0.2 + 0.1 * static_cast<double>(k)) * t));
+        chord[i] = static_cast<float>(gain * sum);
+    }
+    return chord;
+}
