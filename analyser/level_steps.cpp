@@ -59,6 +59,16 @@ int VotedPhase(const std::vector<double>& energy, long long start, int block, st
     return best;
 }
 
+double Share(const LevelSteps& steps)
+{
+    return steps.voting > 0 ? static_cast<double>(steps.agreeing) / steps.voting : 0;
+}
+
+bool Agree(const LevelSteps& steps)
+{
+    return steps.agreeing >= LEVEL_STEP_VOTES_MIN && Share(steps) >= LEVEL_STEP_SHARE;
+}
+
 int CircularDistance(int a, int b, int period)
 {
     int d = ((a - b) % period + period) % period;
@@ -67,54 +77,56 @@ int CircularDistance(int a, int b, int period)
 
 } // namespace
 
-// Where the jumps of one snippet's period B agree across the track, those
-// of its multiples up to the true block agree as well, and those of longer
-// ones split between two phases or more: the block is the longest length
-// that agrees nearly as well as the best.
+// Jumps once every B samples agree at B and at every length dividing it, and
+// split between two phases or more at longer ones: the block is the longest
+// length that agrees nearly as well as the best.
 LevelSteps FindLevelSteps(const FrameSet& set)
 {
-    std::vector<std::vector<double>> energies;
-    std::vector<long long> starts;
+    const std::size_t lengths = sizeof LEVEL_STEP_BLOCKS / sizeof LEVEL_STEP_BLOCKS[0];
+    std::vector<std::vector<int>> votes(lengths);
+    std::vector<LevelSteps> each(lengths);
+    for (std::size_t b = 0; b < lengths; ++b)
+    {
+        votes[b].assign(static_cast<std::size_t>(LEVEL_STEP_BLOCKS[b]), 0);
+        each[b].block = LEVEL_STEP_BLOCKS[b];
+    }
+    // One snippet's energies at a time: the votes are all that is kept.
+    std::vector<double> profile;
     for (const Snippet& snippet : set.snippets)
     {
         if (!snippet.usable)
             continue;
-        energies.push_back(JumpEnergy(snippet, set.channels > 1));
-        starts.push_back(snippet.start);
-    }
-    std::vector<LevelSteps> each;
-    double bestShare = 0;
-    std::vector<double> profile;
-    for (int block : LEVEL_STEP_BLOCKS)
-    {
-        LevelSteps steps;
-        steps.block = block;
-        std::vector<int> votes(static_cast<std::size_t>(block), 0);
-        for (std::size_t s = 0; s < energies.size(); ++s)
+        std::vector<double> energy = JumpEnergy(snippet, set.channels > 1);
+        for (std::size_t b = 0; b < lengths; ++b)
         {
-            if (energies[s].size() < static_cast<std::size_t>(2 * block))
+            int block = LEVEL_STEP_BLOCKS[b];
+            if (energy.size() < static_cast<std::size_t>(2 * block))
                 continue;
-            ++votes[static_cast<std::size_t>(VotedPhase(energies[s], starts[s], block, &profile))];
-            ++steps.voting;
+            ++votes[b][static_cast<std::size_t>(VotedPhase(energy, snippet.start, block, &profile))];
+            ++each[b].voting;
         }
+    }
+    double bestShare = 0;
+    for (std::size_t b = 0; b < lengths; ++b)
+    {
+        LevelSteps& steps = each[b];
+        int block = steps.block;
         for (int p = 0; p < block; ++p)
         {
-            int agreeing = votes[static_cast<std::size_t>((p + block - 1) % block)] + votes[static_cast<std::size_t>(p)] +
-                           votes[static_cast<std::size_t>((p + 1) % block)];
+            int agreeing = votes[b][static_cast<std::size_t>((p + block - 1) % block)] + votes[b][static_cast<std::size_t>(p)] +
+                           votes[b][static_cast<std::size_t>((p + 1) % block)];
             if (agreeing > steps.agreeing)
             {
                 steps.agreeing = agreeing;
                 steps.phase = p;
             }
         }
-        if (steps.agreeing < LEVEL_STEP_VOTES_MIN || steps.agreeing < LEVEL_STEP_SHARE * steps.voting)
-            continue;
-        each.push_back(steps);
-        bestShare = std::max(bestShare, static_cast<double>(steps.agreeing) / steps.voting);
+        if (Agree(steps))
+            bestShare = std::max(bestShare, Share(steps));
     }
     LevelSteps found;
     for (const LevelSteps& steps : each)
-        if (static_cast<double>(steps.agreeing) / steps.voting >= LEVEL_STEP_NEARLY * bestShare)
+        if (Agree(steps) && Share(steps) >= LEVEL_STEP_NEARLY * bestShare)
             found = steps;
     return found;
 }
