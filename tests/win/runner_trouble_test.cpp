@@ -280,8 +280,11 @@ TEST_F(RealMonitorTest, MonitorClosedMidConversionIsStartedAgainForTheNextTrack)
     CloseMonitor(&monitor_);
     EXPECT_EQ(MonitorWindowCount(), 0);
 
+    // Watched while either run lives: the second may start the new monitor,
+    // send its block and end between two looks.
     int mostWindows = 0;
-    while (WaitForSingleObject(waiting, 50) == WAIT_TIMEOUT && GetTickCount() - start < 60000)
+    HANDLE runs[] = {first, waiting};
+    while (WaitForMultipleObjects(2, runs, TRUE, 50) == WAIT_TIMEOUT && GetTickCount() - start < 60000)
         mostWindows = std::max(mostWindows, MonitorWindowCount());
     ProcessResult firstResult = WaitForProgram(first, start, 60000);
     ProcessResult secondResult = WaitForProgram(waiting, start, 60000);
