@@ -34,6 +34,16 @@ std::vector<double> JumpEnergy(const Snippet& snippet, bool stereo)
     return energy;
 }
 
+// values[first] + values[first + 1] + values[first + 2], around the end.
+template <typename T> T SumOfThree(const std::vector<T>& values, int first)
+{
+    int n = static_cast<int>(values.size());
+    T sum = 0;
+    for (int k = 0; k < 3; ++k)
+        sum += values[static_cast<std::size_t>(((first + k) % n + n) % n)];
+    return sum;
+}
+
 // The phase modulo `block` of the jump the energy shows most.
 int VotedPhase(const std::vector<double>& energy, long long start, int block, std::vector<double>* profile)
 {
@@ -48,8 +58,7 @@ int VotedPhase(const std::vector<double>& energy, long long start, int block, st
     double bestSum = -1;
     for (int p = 0; p < block; ++p)
     {
-        double sum = (*profile)[static_cast<std::size_t>(p)] + (*profile)[static_cast<std::size_t>((p + 1) % block)] +
-                     (*profile)[static_cast<std::size_t>((p + 2) % block)];
+        double sum = SumOfThree(*profile, p);
         if (sum > bestSum)
         {
             bestSum = sum;
@@ -110,11 +119,9 @@ LevelSteps FindLevelSteps(const FrameSet& set)
     for (std::size_t b = 0; b < lengths; ++b)
     {
         LevelSteps& steps = each[b];
-        int block = steps.block;
-        for (int p = 0; p < block; ++p)
+        for (int p = 0; p < steps.block; ++p)
         {
-            int agreeing = votes[b][static_cast<std::size_t>((p + block - 1) % block)] + votes[b][static_cast<std::size_t>(p)] +
-                           votes[b][static_cast<std::size_t>((p + 1) % block)];
+            int agreeing = SumOfThree(votes[b], p - 1); // within a sample of p
             if (agreeing > steps.agreeing)
             {
                 steps.agreeing = agreeing;

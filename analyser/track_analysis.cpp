@@ -484,15 +484,6 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
     return report;
 }
 
-namespace {
-
-int CountedPasses(const GridResult& grid)
-{
-    return grid.onLevelSteps ? 0 : grid.framesPassed;
-}
-
-} // namespace
-
 std::string FormatEvidence(const TrackAnalysis& analysis)
 {
     char line[300];

@@ -47,6 +47,11 @@ double PassedExcess(const GridResult& grid)
     return (grid.framesPassed - tested * GRID_CHANCE) / std::sqrt(tested * GRID_CHANCE * (1 - GRID_CHANCE));
 }
 
+int CountedPasses(const GridResult& grid)
+{
+    return grid.onLevelSteps ? 0 : grid.framesPassed;
+}
+
 double WallEvidence(const BandEdge& edge, int sampleRate)
 {
     if (!edge.measured || edge.dropDb < WALL_DROP_DB || edge.edgeHz > sampleRate / 2.0 - WALL_CLEAR_HZ)

@@ -21,6 +21,8 @@ struct Judgement
 // A family's passing frames above chance, in standard deviations of the
 // binomial count; 0 when not measured or on the track's level steps.
 double PassedExcess(const GridResult& grid);
+// The passing frames the verdict counts: none on the track's level steps.
+int CountedPasses(const GridResult& grid);
 // The steady share of a steep band edge well below the top of the band; 0
 // when there is no such wall.
 double WallEvidence(const BandEdge& edge, int sampleRate);
