@@ -10,6 +10,16 @@
 namespace {
 
 const std::size_t SEARCH_FRAMES = 8;
+// A tested snippet counts as one frame of evidence, made of this many of the
+// codec's frames one after another (as many as the snippet holds at any
+// alignment): their near-zeros at the alignment and at each reference are
+// summed. The pass of a sum is steadier than one frame's, and the count of
+// passes stays a count of snippets, which lie apart all over the track, so
+// that the chance of a pass stays independent from one to the next. (Each
+// frame counted as a pass of its own gave a few more items caught, but
+// frames half overlapping are not independent, and genuine items stepped in
+// level by 1 dB every 1,024 samples rose above the threshold.)
+const std::size_t FRAMES_PER_TEST = 2;
 // On a moving grid a frame passes only where its count at the alignment
 // stands above every reference's by more than this many square roots of
 // that count. A frame is read at all the alignment's moves, and blocks of
@@ -45,11 +55,13 @@ void WeighBins(const Counter& counter, float* coefficients)
         coefficients[k] *= weight[k];
 }
 
-// Near-zero coefficients of the frame of `snippet` on the track's grid `alignment`.
-long CountFrame(Counter* counter, const Snippet& snippet, std::size_t alignment)
+// Near-zero coefficients of a frame of `snippet` on the track's grid
+// `alignment`: the first that starts in the snippet, or `later` frames after it.
+long CountFrame(Counter* counter, const Snippet& snippet, std::size_t alignment, std::size_t later = 0)
 {
     long long hop = static_cast<long long>(counter->plan.half);
-    std::size_t at = static_cast<std::size_t>(((static_cast<long long>(alignment) - snippet.start) % hop + hop) % hop);
+    std::size_t at = static_cast<std::size_t>(((static_cast<long long>(alignment) - snippet.start) % hop + hop) % hop) +
+                     later * counter->plan.half;
     RunMdct(&counter->plan, snippet.left.data() + at, counter->left.data());
     if (counter->stereo)
         RunMdct(&counter->plan, snippet.right.data() + at, counter->right.data());
@@ -66,15 +78,37 @@ long CountFrame(Counter* counter, const Snippet& snippet, std::size_t alignment)
 
 // The same, at the alignment or at any move of it by the family's step,
 // whichever has most zeros; it may stop once the most reaches `enough`.
-long CountMovedFrame(Counter* counter, const Snippet& snippet, std::size_t alignment, long enough = LONG_MAX)
+long CountMovedFrame(Counter* counter, const Snippet& snippet, std::size_t alignment, std::size_t later = 0,
+                     long enough = LONG_MAX)
 {
     if (counter->moveStep == 0)
-        return CountFrame(counter, snippet, alignment);
+        return CountFrame(counter, snippet, alignment, later);
     long most = 0;
     for (std::size_t moved = alignment % counter->moveStep; moved < counter->plan.half && most < enough;
          moved += counter->moveStep)
-        most = std::max(most, CountFrame(counter, snippet, moved));
+        most = std::max(most, CountFrame(counter, snippet, moved, later));
     return most;
+}
+
+// The sum over a tested snippet's `frames` frames one after another (each
+// at its own move of the grid); it may stop once the sum reaches `enough`.
+long CountTestFrames(Counter* counter, const Snippet& snippet, std::size_t alignment, std::size_t frames,
+                     long enough = LONG_MAX)
+{
+    long sum = 0;
+    for (std::size_t later = 0; later < frames && sum < enough; ++later)
+        sum += CountMovedFrame(counter, snippet, alignment, later, enough == LONG_MAX ? LONG_MAX : enough - sum);
+    return sum;
+}
+
+// How many frames one after another a snippet of `length` holds at every
+// alignment, at most FRAMES_PER_TEST (the first starts within a hop of its start).
+std::size_t FramesPerTest(std::size_t hop, std::size_t length)
+{
+    std::size_t frames = 0;
+    while (frames < FRAMES_PER_TEST && (frames + 3) * hop <= length)
+        ++frames;
+    return frames;
 }
 
 // How far reference `i` lies from the alignment. On a fixed grid the
@@ -239,7 +273,8 @@ GridResult MeasureGrid(const FrameSet& set, const GridFamily& family, double abs
         }
     }
     std::vector<FrameCount> frames;
-    long perFrame = static_cast<long>((counter.high - counter.low) * (counter.stereo ? 2 : 1));
+    std::size_t perTest = FramesPerTest(hop, static_cast<std::size_t>(set.snippetLength));
+    long perFrame = static_cast<long>((counter.high - counter.low) * (counter.stereo ? 2 : 1) * perTest);
     for (std::size_t index = 0; index < test.size(); ++index)
     {
         const Snippet& snippet = *test[index];
@@ -247,9 +282,9 @@ GridResult MeasureGrid(const FrameSet& set, const GridFamily& family, double abs
         FrameCount frame;
         frame.counted = perFrame;
         frame.margin = counter.moveStep != 0 ? MOVING_GRID_MARGIN : 0;
-        frame.atGrid = CountMovedFrame(&counter, snippet, best);
+        frame.atGrid = CountTestFrames(&counter, snippet, best, perTest);
         for (int i = 0; i < GRID_REFERENCES && (every || FramePasses(frame)); ++i)
-            frame.reference[i] = CountMovedFrame(&counter, snippet, (best + ReferenceDistance(counter, i)) % hop,
+            frame.reference[i] = CountTestFrames(&counter, snippet, (best + ReferenceDistance(counter, i)) % hop, perTest,
                                                  every ? LONG_MAX : frame.atGrid);
         frames.push_back(frame);
     }

@@ -6,20 +6,21 @@
 //
 // The evidence is counted frame by frame over the whole track: the alignment
 // is found on a few snippets that suit it (the most upper-band energy), then
-// every other kept snippet's frame is tested at that alignment against the
-// same frame at reference alignments, which measure the zeros that the
-// sample format's rounding and the music itself leave at alignments that are
-// not the codec's. A frame passes when it has more zeros at the alignment
-// than at every reference. For audio that never met the codec the alignment
-// found on other snippets is no different from the references, so a frame
-// passes by chance at most once in GRID_REFERENCES + 1 (ties count against
-// it); the kept snippets lie apart all over the track, so the count of
-// passing frames is judged against that chance (see verdict.cpp). Stereo frames are counted as left and right
-// and as mid and side (the codecs' transforms are linear, so either pair is
-// what the encoder quantised), whichever of the two pairs has more zeros, at
-// every alignment alike. A family whose grid moves (see GridFamily) is read
-// at every move of the alignment and of each reference alike, so that the
-// chance stays the same. Window-free.
+// every other kept snippet's frames (the MDCT families count two one after
+// another as one) are tested at that alignment against the same frames at
+// reference alignments, which measure the zeros that the sample format's
+// rounding and the music itself leave at alignments that are not the
+// codec's. A frame passes when it has more zeros at the alignment than at
+// every reference. For audio that never met the codec the alignment found on
+// other snippets is no different from the references, so a frame passes by
+// chance at most once in GRID_REFERENCES + 1 (ties count against it); the
+// kept snippets lie apart all over the track, so the count of passing frames
+// is judged against that chance (see verdict.cpp). Stereo frames are counted
+// as left and right and as mid and side (the codecs' transforms are linear,
+// so either pair is what the encoder quantised), whichever of the two pairs
+// has more zeros, at every alignment alike. A family whose grid moves (see
+// GridFamily) is read at every move of the alignment and of each reference
+// alike, so that the chance stays the same. Window-free.
 #pragma once
 
 #include "frame_set.h"

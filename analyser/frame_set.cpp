@@ -2,8 +2,13 @@
 // its first difference in each (how much is happening in the upper band),
 // its peak and its level. Silence before an onset gives near-zero
 // coefficients at the alignments that keep the onset out of a frame, a
-// pattern with nothing to do with a codec; clipping and fades bend the
-// spectrum the same way in every frame. Such candidates are unfit.
+// pattern with nothing to do with a codec; clipping bends the spectrum the
+// same way in every frame. Such candidates are unfit. A smooth decay is
+// not: a struck or plucked note fades within a snippet, and frames over it
+// have fewer near-zero coefficients the later they lie, which favours no
+// alignment of the track's grid (a snippet's place in it is drawn by lot).
+// Sparse music is mostly such decays, and with only steady snippets fit it
+// had too few frames to show its codec.
 #include "frame_set.h"
 
 #include <algorithm>
@@ -13,8 +18,28 @@ namespace {
 
 const int PARTS = 8;
 const double STEADY_RATIO = 4;     // the most the parts may differ in first-difference energy
+// ... unless they fall part after part (a decay): then no part may rise
+// above the one before it by more than DECAY_RISE (that is an onset), and
+// the loudest may be at most DECAY_RATIO times the quietest (a fall to
+// silence within the snippet is a cut, as sharp as an onset). Set on four of the
+// corpus's sources (fgm, spi, sox, fp): with the two-frame count of
+// codec_grid.cpp, 714 of 742 lossy items were caught instead of 712 with
+// steady snippets only (sparse 28 of 40, isolated hits 49 of 52), and no
+// genuine item's excess rose above 3.9.
+const double DECAY_RISE = 1.25;
+const double DECAY_RATIO = 16;
 const float CLIPPED = 0.999f;      // a sample this close to full scale is taken as clipped
 const double SILENT_RMS = 1e-3;    // -60 dB of full scale
+
+// Whether the parts' energies fall as a decay does, `high` and `low` the
+// largest and the smallest of them.
+bool Decays(const double (&parts)[PARTS], double high, double low)
+{
+    for (int p = 1; p < PARTS; ++p)
+        if (parts[p] > DECAY_RISE * parts[p - 1])
+            return false;
+    return high <= DECAY_RATIO * low;
+}
 
 } // namespace
 
@@ -48,12 +73,13 @@ void JudgeSnippet(Snippet* snippet)
     }
     double low = *std::min_element(parts, parts + PARTS);
     double high = *std::max_element(parts, parts + PARTS);
+    bool steady = low > 0 && (high <= STEADY_RATIO * low || Decays(parts, high, low));
     double rank = 0;
     for (double value : parts)
         rank += value;
     snippet->rank = rank;
     bool silent = length == 0 || std::sqrt(energy / static_cast<double>(length)) < SILENT_RMS;
-    snippet->usable = !silent && peak < CLIPPED && low > 0 && high <= STEADY_RATIO * low;
+    snippet->usable = !silent && peak < CLIPPED && steady;
 }
 
 namespace {

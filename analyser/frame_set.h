@@ -2,7 +2,7 @@
 // gives back. A track may be an hour long, so its audio is never kept whole:
 // while it streams past, short stretches (snippets) are kept from all over the
 // track, chosen where a codec's frames can be read cleanly (no onset, no
-// clipping, no silence or fade). Each codec family's test then finds its
+// clipping, no silence). Each codec family's test then finds its
 // frame grid on those snippets and judges frame by frame. Window-free.
 #pragma once
 
@@ -17,8 +17,8 @@
 struct Snippet
 {
     long long start = 0; // index in the track of the snippet's first sample
-    // Fit for the codec tests: steady (no onset or fade within it), not
-    // clipped, not silent. Unfit snippets are kept only where a stretch of
+    // Fit for the codec tests: steady or smoothly decaying (no onset or
+    // cut within it), not clipped, not silent. Unfit snippets are kept only where a stretch of
     // the track has nothing better, for the band edge.
     bool usable = false;
     double rank = 0; // energy of the first difference: a weight towards the upper band

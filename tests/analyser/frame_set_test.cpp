@@ -1,6 +1,7 @@
 // The snippet keeper: what it keeps of a streamed track is bounded and spread
 // over the whole track, whether the length is known beforehand or not; and it
-// tells fit snippets from those with an onset, clipping or silence.
+// tells fit snippets (steady or smoothly decaying) from those with an onset,
+// clipping or silence.
 #include "frame_set.h"
 
 #include "analyser/test_signals.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -115,6 +117,39 @@ std::vector<float> Onset()
     return signal;
 }
 
+// White noise whose level falls by `db` over the snippet, smoothly; with
+// `jumpDb`, it leaps up by that much halfway through (a new note struck).
+std::vector<float> Decay(double db, double jumpDb)
+{
+    std::vector<float> signal = WhiteNoise(SNIPPET_LENGTH, 0.3f, 6);
+    for (std::size_t i = 0; i < signal.size(); ++i)
+    {
+        double level = -db * static_cast<double>(i) / SNIPPET_LENGTH + (i >= SNIPPET_LENGTH / 2 ? jumpDb : 0);
+        signal[i] *= static_cast<float>(std::pow(10.0, level / 20));
+    }
+    return signal;
+}
+
+// A struck note fading 10 dB within the snippet: the parts differ by about
+// 7 times in energy, more than a steady snippet's 4.
+std::vector<float> Fading()
+{
+    return Decay(10, 0);
+}
+
+// 30 dB: falling to silence within the snippet, as sharp as a cut.
+std::vector<float> FadingFast()
+{
+    return Decay(30, 0);
+}
+
+// Falling 10 dB and struck 10 dB louder halfway: the parts span about 10
+// times in energy, but one of them rises over the one before.
+std::vector<float> StruckWhileFading()
+{
+    return Decay(10, 10);
+}
+
 std::vector<float> Clipped()
 {
     std::vector<float> signal = WhiteNoise(SNIPPET_LENGTH, 0.3f, 6);
@@ -147,7 +182,10 @@ TEST_P(KeeperFitTest, TellsFitSnippets)
 INSTANTIATE_TEST_SUITE_P(Snippets, KeeperFitTest,
                          testing::Values(FitCase{"steady noise", Steady, true}, FitCase{"onset after silence", Onset, false},
                                          FitCase{"one clipped sample", Clipped, false},
-                                         FitCase{"near silence", Silent, false}),
+                                         FitCase{"near silence", Silent, false},
+                                         FitCase{"a smooth decay", Fading, true},
+                                         FitCase{"a decay to silence", FadingFast, false},
+                                         FitCase{"a note struck while one fades", StruckWhileFading, false}),
                          LabelName());
 
 } // namespace
