@@ -173,22 +173,97 @@ long CountFrame(Analyser* analyser, const Snippet& snippet, int alignment)
     return explained;
 }
 
+// The analyser for a set, false when the set has too short snippets or too little band.
+bool SetUpAnalyser(const FrameSet& set, double absoluteFloor, Analyser* analyser)
+{
+    if (set.sampleRate <= 0 || set.snippetLength < (FRAME_STEPS - 1) * BANDS + TAPS + BANDS)
+        return false;
+    double bandHz = set.sampleRate / 2.0 / BANDS;
+    analyser->highBand = std::min(BANDS, static_cast<int>(std::ceil(set.edgeHz / bandHz)));
+    analyser->zeroLine = LOWEST_BAND * LINES;
+    analyser->bandEdges = Mp3LongBandEdges(set.sampleRate);
+    analyser->floor = absoluteFloor;
+    analyser->noise = PolyphaseRounding(set.lsb);
+    analyser->stereo = set.channels > 1;
+    return analyser->highBand >= LOWEST_BAND + 4;
+}
+
+// A stand-in for the length of the Huffman code of a line quantised to q,
+// its sign included: about two bits per doubling of q. The real codes are
+// shorter for the small values that are common and longer for the rare
+// large ones; MP3_COUNTED_SHARE (bitrate_estimate.cpp) takes up the
+// difference on average, with the side information and scale factors.
+double LineBits(double q)
+{
+    return q > 0 ? 1 + 2 * std::log2(q + 1) : 0;
+}
+
+struct ChannelBits
+{
+    double bits = 0;
+    int known = 0;   // bands under the floor, or on the lattice
+    int unknown = 0; // bands above the floor on no lattice found
+};
+
+// The bits of the lines of a band quantised with step `step`.
+double BandBits(const float* values, int count, double step)
+{
+    double bits = 0;
+    for (int i = 0; i < count; ++i)
+        bits += LineBits(std::floor(std::pow(std::fabs(values[i]) / step, 0.75) + 0.5));
+    return bits;
+}
+
+// One channel's granule. A band on the lattice gives its own step; a band
+// whose step is not found (too fine for the output's rounding to show, or
+// too few lines) is taken at the geometric mean of the steps found in the
+// granule: the global gain is shared, and the scale factors move a band's
+// step by a few quarter-powers of two only.
+ChannelBits GranuleChannelBits(const Analyser& analyser, const float* lines)
+{
+    ChannelBits result;
+    double logSteps = 0;
+    int steps = 0;
+    int unread[MP3_LONG_BANDS];
+    int high = analyser.highBand * LINES;
+    for (int band = 0; band < MP3_LONG_BANDS; ++band)
+    {
+        int from = analyser.bandEdges[band], to = analyser.bandEdges[band + 1];
+        if (to > high)
+            break;
+        double peak = 0;
+        for (int k = from; k < to; ++k)
+            peak = std::max(peak, static_cast<double>(std::fabs(lines[k])));
+        int level = peak < analyser.floor ? 0 : Mp3LatticeLevel(lines + from, to - from, analyser.noise);
+        if (peak < analyser.floor)
+            ++result.known;
+        else if (level > 0)
+        {
+            double step = peak / std::pow(static_cast<double>(level), 4.0 / 3.0);
+            logSteps += std::log(step);
+            ++steps;
+            result.bits += BandBits(lines + from, to - from, step);
+            ++result.known;
+        }
+        else
+            unread[result.unknown++] = band;
+    }
+    double step = steps > 0 ? std::exp(logSteps / steps) : 4 * analyser.noise;
+    for (int i = 0; i < result.unknown; ++i)
+    {
+        int from = analyser.bandEdges[unread[i]], to = analyser.bandEdges[unread[i] + 1];
+        result.bits += BandBits(lines + from, to - from, step);
+    }
+    return result;
+}
+
 } // namespace
 
 GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
 {
     GridResult result;
-    if (set.sampleRate <= 0 || set.snippetLength < (FRAME_STEPS - 1) * BANDS + TAPS + BANDS)
-        return result;
     Analyser analyser;
-    double bandHz = set.sampleRate / 2.0 / BANDS;
-    analyser.highBand = std::min(BANDS, static_cast<int>(std::ceil(set.edgeHz / bandHz)));
-    analyser.zeroLine = LOWEST_BAND * LINES;
-    analyser.bandEdges = Mp3LongBandEdges(set.sampleRate);
-    analyser.floor = absoluteFloor;
-    analyser.noise = PolyphaseRounding(set.lsb);
-    analyser.stereo = set.channels > 1;
-    if (analyser.highBand < LOWEST_BAND + 4)
+    if (!SetUpAnalyser(set, absoluteFloor, &analyser))
         return result;
     std::vector<const Snippet*> search, test;
     SplitSnippets(set, SEARCH_FRAMES, &search, &test);
@@ -234,5 +309,59 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
     result.measured = true;
     result.offset = best;
     SumUpFrames(frames, REFERENCE_SAMPLING, &result);
+    return result;
+}
+
+// Both channels of each granule, as left and right or as mid and side,
+// whichever pair has more of its bands read (the codec coded the frame in
+// one of them); the median over the granules, so that the bit reservoir's
+// loans from one frame to the next even out.
+Mp3Bits CountMp3Bits(const FrameSet& set, int alignment, double absoluteFloor)
+{
+    Mp3Bits result;
+    Analyser analyser;
+    if (!SetUpAnalyser(set, absoluteFloor, &analyser) || !analyser.stereo || analyser.bandEdges == nullptr)
+        return result;
+    std::vector<const Snippet*> search, test;
+    SplitSnippets(set, SEARCH_FRAMES, &search, &test);
+    PrepareAnalyser(&analyser);
+    const float half = static_cast<float>(std::sqrt(0.5));
+    std::vector<double> granuleBits;
+    long known = 0, bands = 0;
+    for (const Snippet* snippet : test)
+    {
+        RunPhase(&analyser, *snippet, alignment % BANDS);
+        long long first = ((static_cast<long long>(alignment) - snippet->start) % GRANULE + GRANULE) % GRANULE;
+        int shift = static_cast<int>(first / BANDS);
+        for (int g = 0; g < FRAME_GRANULES; ++g)
+        {
+            GranuleLines(&analyser, analyser.bandSamples[0], shift + g * LINES, &analyser.lines[0]);
+            GranuleLines(&analyser, analyser.bandSamples[1], shift + g * LINES, &analyser.lines[1]);
+            const std::vector<float>& left = analyser.lines[0];
+            const std::vector<float>& right = analyser.lines[1];
+            analyser.mid.resize(left.size());
+            analyser.side.resize(left.size());
+            for (std::size_t k = 0; k < left.size(); ++k)
+            {
+                analyser.mid[k] = half * (left[k] + right[k]);
+                analyser.side[k] = half * (left[k] - right[k]);
+            }
+            ChannelBits split[2] = {GranuleChannelBits(analyser, left.data()), GranuleChannelBits(analyser, right.data())};
+            ChannelBits sided[2] = {GranuleChannelBits(analyser, analyser.mid.data()),
+                                    GranuleChannelBits(analyser, analyser.side.data())};
+            bool useSided = sided[0].known + sided[1].known > split[0].known + split[1].known;
+            const ChannelBits* pair = useSided ? sided : split;
+            granuleBits.push_back(pair[0].bits + pair[1].bits);
+            known += pair[0].known + pair[1].known;
+            bands += pair[0].known + pair[0].unknown + pair[1].known + pair[1].unknown;
+        }
+    }
+    if (granuleBits.empty() || bands == 0)
+        return result;
+    std::size_t middle = granuleBits.size() / 2;
+    std::nth_element(granuleBits.begin(), granuleBits.begin() + static_cast<long>(middle), granuleBits.end());
+    result.granules = static_cast<int>(granuleBits.size());
+    result.bitsPerGranule = granuleBits[middle];
+    result.knownShare = static_cast<double>(known) / static_cast<double>(bands);
     return result;
 }

@@ -7,9 +7,16 @@
 // 4 kHz. See codec_grid.h for the scoring. Window-free.
 #pragma once
 
+#include "bitrate_estimate.h"
 #include "codec_grid.h"
 
 // Frames of three granules, tested as codec_grid.h describes; `absoluteFloor`
 // is the level under which a line is taken for zero. The lattice is looked
 // for at 32, 44.1 and 48 kHz (MPEG-1's rates, whose band tables it needs).
 GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor);
+
+// What the quantised lines of the frames on the grid `alignment` take, read
+// back granule by granule on the same snippets the grid test counts (see
+// bitrate_estimate.h). Stereo tracks at MPEG-1's rates only: nothing is
+// counted elsewhere.
+Mp3Bits CountMp3Bits(const FrameSet& set, int alignment, double absoluteFloor);

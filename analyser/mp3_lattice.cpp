@@ -92,8 +92,13 @@ const int* Mp3LongBandEdges(int sampleRate)
 
 bool OnMp3Lattice(const float* values, int count, double noise)
 {
+    return Mp3LatticeLevel(values, count, noise) > 0;
+}
+
+int Mp3LatticeLevel(const float* values, int count, double noise)
+{
     if (count < 2 || count > MAX_LINES || !(noise > 0))
-        return false;
+        return 0;
     int top = 0;
     for (int i = 1; i < count; ++i)
         if (std::fabs(values[i]) > std::fabs(values[top]))
@@ -105,11 +110,11 @@ bool OnMp3Lattice(const float* values, int count, double noise)
     double reach = 4.0 / 3.0 * TOLERANCE / (NOISE_MARGIN * noise); // per unit of value
     int levels = static_cast<int>(std::min<double>(LEVEL_CAP, std::floor(peak * reach)));
     if (levels < 2)
-        return false;
+        return 0;
     const LevelTable& table = Levels();
     int needed = table.nonzeroNeeded[levels];
     if (needed >= count)
-        return false;
+        return 0;
     // Another line is tested where its |q| = u has TOLERANCE * A * 4/3 *
     // u^(1/3) >= NOISE_MARGIN * noise, that is u >= (n^(4/3) / (peak *
     // reach))^3 = n^4 * perPeakCube; lines under that are left out. Lines
@@ -132,7 +137,7 @@ bool OnMp3Lattice(const float* values, int count, double noise)
             roots[tried++] = static_cast<float>(magnitude);
     }
     if (tried < needed)
-        return false;
+        return 0;
     // The two largest first: they fail most lattices at once. Their roots
     // now, the others' only for a lattice they leave standing.
     for (int first = 0; first < 2; ++first)
@@ -176,7 +181,7 @@ bool OnMp3Lattice(const float* values, int count, double noise)
     for (int n = 2; n <= levels; ++n)
         standing += firstFits[n];
     if (standing == 0)
-        return false;
+        return 0;
     for (int i = 2; i < tried; ++i)
         roots[i] = static_cast<float>(ThreeQuarterPower(roots[i]));
     for (int n = 2; n <= levels; ++n)
@@ -214,7 +219,7 @@ bool OnMp3Lattice(const float* values, int count, double noise)
                 seen[distinct++] = multiple;
         }
         if (i == tried && nonzero >= needed && distinct >= DISTINCT)
-            return true;
+            return n;
     }
-    return false;
+    return 0;
 }

@@ -26,3 +26,6 @@ const int* Mp3LongBandEdges(int sampleRate);
 // fit one of the lattices tried at most about once in twenty bands: the more
 // levels the band's peak allows, the more lines it takes.
 bool OnMp3Lattice(const float* values, int count, double noise);
+// The same, giving the |q| of the band's peak on the lattice found (its step
+// A is then the peak over |q|^(4/3)), or 0 when the band is on none.
+int Mp3LatticeLevel(const float* values, int count, double noise);

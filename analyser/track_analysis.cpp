@@ -207,7 +207,16 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     analysis.family = judgement.family;
     analysis.bandLimited = judgement.bandLimited;
     if (analysis.family == "MP3")
-        analysis.bitrate = EstimateMp3Bitrate(analysis.edge, format.sampleRate, format.channels);
+    {
+        // The frames' own spending first: the band edge tells only where
+        // the music reaches above LAME's low-pass.
+        if (format.channels == 2)
+            analysis.mp3Bits = CountMp3Bits(set, analysis.mp3.offset, floor);
+        analysis.bitrate = EstimateMp3BitrateFromBits(analysis.mp3Bits, format.sampleRate);
+        analysis.bitrateFromLines = analysis.bitrate.found;
+        if (!analysis.bitrate.found)
+            analysis.bitrate = EstimateMp3Bitrate(analysis.edge, format.sampleRate, format.channels);
+    }
     if (analysis.family == "MP2")
     {
         analysis.mp2Bitrate = EstimateMp2Bitrate(set, analysis.mp2.offset, set.lsb);
@@ -360,6 +369,22 @@ int MeasuredRate(const TrackAnalysis& analysis)
 }
 
 // What an MP2's frames spend, and on how many it was counted.
+std::string Mp3BitrateLine(const TrackAnalysis& analysis)
+{
+    char line[200];
+    if (analysis.bitrateFromLines)
+        std::snprintf(line, sizeof line,
+                      "Bitrate estimate: %s (the quantised lines take about %.0f bits a granule, read on %d granules; CBR or VBR alike)\n",
+                      BitrateText(analysis.bitrate).c_str(), analysis.mp3Bits.bitsPerGranule, analysis.mp3Bits.granules);
+    else if (analysis.bitrate.found)
+        std::snprintf(line, sizeof line,
+                      "Bitrate estimate: %s (the band edge is where LAME low-passes for it, CBR or VBR alike)\n",
+                      BitrateText(analysis.bitrate).c_str());
+    else
+        std::snprintf(line, sizeof line, "Bitrate estimate: none (the band edge is not where LAME low-passes)\n");
+    return line;
+}
+
 std::string Mp2BitrateLine(const Mp2Bitrate& estimate)
 {
     char line[300];
@@ -472,10 +497,7 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
     }
     report += "Believed codec family: " + analysis.family + "\n";
     if (analysis.family == "MP3")
-        report += analysis.bitrate.found
-                      ? "Bitrate estimate: " + BitrateText(analysis.bitrate) +
-                            " (the band edge is where LAME low-passes for it, CBR or VBR alike)\n"
-                      : std::string("Bitrate estimate: none (the band edge is not where LAME low-passes)\n");
+        report += Mp3BitrateLine(analysis);
     if (analysis.family == "MP2")
         report += Mp2BitrateLine(analysis.mp2Bitrate);
     std::snprintf(line, sizeof line, "This track looks like %s with probability %d%%\n",

@@ -36,7 +36,9 @@ struct TrackAnalysis
     GridResult vorbis;
     GridResult opus;     // measured on 48 kHz tracks only
     std::string family;  // the codec family believed in
-    BitrateEstimate bitrate; // for an MP3 family: the bitrate its band edge suggests; for MP2: the counted one
+    BitrateEstimate bitrate; // for an MP3 family: from its quantised lines or its band edge; for MP2: the counted one
+    bool bitrateFromLines = false; // an MP3's bitrate is from its quantised lines (mp3Bits), not its band edge
+    Mp3Bits mp3Bits;         // for an MP3 family: what its granules spend
     Mp2Bitrate mp2Bitrate;   // for an MP2 family: what its frames spend
     bool bandLimited = false; // a steady wall below the top of the band, and no codec grid
     int readAtRate = 0;       // the rate the measures were made at, when not the track's own

@@ -398,29 +398,49 @@ struct BitrateCase
     const char* label;
     const char* options;
     int kbps;
+    const std::string& (*track)();
 };
+
+// Music that ends at 15 kHz, below where LAME low-passes at 192 kbps and
+// up: its band edge is its own, and only the frames' spending tells.
+const std::string& MusicTo15k()
+{
+    static const std::string track = StereoWav16(LowPass(MusicLike(6 * RATE, RATE), 15000, RATE), RATE);
+    return track;
+}
+
+// Layer III's bitrates: the estimate is right within one of them either way.
+bool WithinOneStep(const BitrateEstimate& estimate, int kbps)
+{
+    const int steps[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    const int count = static_cast<int>(sizeof steps / sizeof steps[0]);
+    int at = static_cast<int>(std::find(steps, steps + count, kbps) - steps);
+    int lowest = steps[std::max(0, at - 1)], highest = steps[std::min(count - 1, at + 1)];
+    return estimate.found && estimate.lowKbps <= highest && estimate.highKbps >= lowest;
+}
 
 class BitrateTest : public testing::TestWithParam<BitrateCase>
 {
 };
 
-TEST_P(BitrateTest, LameSettingIsInTheEstimate)
+TEST_P(BitrateTest, LameSettingIsWithinOneStep)
 {
     const BitrateCase& c = GetParam();
     if (!HaveTool("lame"))
         GTEST_SKIP() << "lame is not installed (tools/setup.sh installs it)";
-    TrackAnalysis analysis = Analyse(Through(c.label, Lame(c.options), OriginalTrack()));
+    TrackAnalysis analysis = Analyse(Through(c.label, Lame(c.options), c.track()));
     std::string report = FormatReport(c.label, analysis);
     ASSERT_EQ("MP3", analysis.family) << report;
-    ASSERT_TRUE(analysis.bitrate.found) << report;
-    EXPECT_LE(analysis.bitrate.lowKbps, c.kbps) << report;
-    EXPECT_GE(analysis.bitrate.highKbps, c.kbps) << report;
-    EXPECT_NE(std::string::npos, report.find("Bitrate estimate: " + BitrateText(analysis.bitrate))) << report;
+    EXPECT_TRUE(WithinOneStep(analysis.bitrate, c.kbps)) << report;
+    EXPECT_NE(std::string::npos, report.find("Bitrate estimate: " + BitrateText(analysis.bitrate) + " (")) << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lame, BitrateTest,
-                         testing::Values(BitrateCase{"CBR 128", "-b 128", 128}, BitrateCase{"CBR 256", "-b 256", 256},
-                                         BitrateCase{"CBR 320", "-b 320", 320}),
+                         testing::Values(BitrateCase{"CBR 128", "-b 128", 128, OriginalTrack},
+                                         BitrateCase{"CBR 256", "-b 256", 256, OriginalTrack},
+                                         BitrateCase{"CBR 320", "-b 320", 320, OriginalTrack},
+                                         BitrateCase{"CBR 192, music to 15 kHz", "-b 192", 192, MusicTo15k},
+                                         BitrateCase{"CBR 320, music to 15 kHz", "-b 320", 320, MusicTo15k}),
                          LabelName());
 
 // The bitrate an MP2 was coded at, counted from its frames' allocations:
@@ -499,6 +519,38 @@ INSTANTIATE_TEST_SUITE_P(
                     Mp2BitrateCase{"twolame 384 kbps", "twolame", Twolame("-b 384"), 384, MP2_OR_LEAST},
                     Mp2BitrateCase{"twolame VBR", "twolame", Twolame("-V -3"), 0, MP2_VARIABLE}),
     LabelName());
+
+// From what the granules spend to the nearest bitrate: bits = kbps * 1000 *
+// 576 / rate * 0.8 (the share of a frame the lines' codes are taken for).
+TEST(BitrateEstimate, FromTheGranulesBits)
+{
+    struct Case
+    {
+        const char* label;
+        double bits, knownShare;
+        int granules, rate;
+        int kbps; // 0: no estimate
+    } cases[] = {
+        {"128 kbps at 44.1 kHz", 1337.5, 0.5, 100, 44100, 128},
+        {"192 kbps at 48 kHz", 1843.2, 0.5, 100, 48000, 192},
+        {"between 128 and 160, nearer 160", 1550, 0.5, 100, 44100, 160},
+        {"320 kbps at 44.1 kHz", 3343.7, 0.4, 100, 44100, 320},
+        {"too few bands read exactly", 1337.5, 0.29, 100, 44100, 0},
+        {"no granule counted", 1337.5, 0.5, 0, 44100, 0},
+        {"far above Layer III's top bitrate", 5000, 0.5, 100, 44100, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Mp3Bits bits;
+        bits.bitsPerGranule = c.bits;
+        bits.knownShare = c.knownShare;
+        bits.granules = c.granules;
+        BitrateEstimate estimate = EstimateMp3BitrateFromBits(bits, c.rate);
+        EXPECT_EQ(c.kbps != 0, estimate.found) << c.label;
+        EXPECT_EQ(c.kbps, estimate.lowKbps) << c.label;
+        EXPECT_EQ(c.kbps, estimate.highKbps) << c.label;
+    }
+}
 
 // The table's edges: LAME 3.100's transition bands (lame --verbose). Where
 // the band edge cannot tell, no estimate rather than a wrong one.
