@@ -57,17 +57,24 @@ BitrateEstimate Nearest(const LowPass (&table)[N], double edgeHz)
 // MPEG-1 Layer III's bitrates, kbps.
 const int LAYER3_KBPS[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 const int GRANULE = 576;
-// The share of a frame's bits the lines' stand-in codes come to (the rest:
-// side information, scale factors, and the stand-in's own difference from
-// the Huffman codes), and the least share of the bands that must be read
-// exactly. Both set on four of the corpus's sources (fgm, spi, sox, fp),
-// with the band edge's estimate taken where the lines give none: of their
-// 114 LAME CBR items named MP3 (128 to 320 kbps, the 192 kbps ones also with
-// gain, to float and 24-bit and decoded at 48 kHz) 110 were given a bitrate
-// within one standard step, against 75 by the band edge alone; in a first
-// trial a share of 0.75 to 0.85 made at most two items' difference.
-const double MP3_COUNTED_SHARE = 0.8;
+// The share of a frame's bits the lines' codes are taken to fill (the rest:
+// side information and scale factors, less what coding the lines in pairs
+// and fours saves over one at a time), and the least share of the bands that
+// must be read exactly. Set on four of the corpus's sources (fgm, spi, sox,
+// fp), the band edge taken first where it is steady (below): of their 114
+// LAME CBR items named MP3 (128 to 320 kbps, the 192 kbps ones also with
+// gain, to float and 24-bit and decoded at 48 kHz) 108 were given a bitrate
+// within one standard step, against 75 by the band edge alone; a share of
+// 0.9 to 1.0 gave 106 to 108, 0.8 gave 96.
+const double MP3_COUNTED_SHARE = 0.9;
 const double KNOWN_SHARE_MIN = 0.3;
+// Where the band edge is steady in this share of the loud frames it is
+// taken before the lines: on the four sources above 108 of the 114 were
+// then within one step (the lines first: 109), and pink noise through LAME
+// 128 kbps, whose lines are read as 192 kbps, keeps the edge's 128. Music
+// low-passed before it was coded keeps a steady wall of its own and is
+// misread by it.
+const double EDGE_TRUSTED_STEADY = 0.9;
 const double OUT_OF_RANGE = 1.25; // a ratio, about the widest step between two bitrates
 
 } // namespace
@@ -102,6 +109,11 @@ BitrateEstimate EstimateMp3Bitrate(const BandEdge& edge, int sampleRate, int cha
     if (sampleRate == 48000)
         return Nearest(LOWPASS_48000, edge.edgeHz);
     return BitrateEstimate();
+}
+
+bool TrustsMp3BandEdge(const BandEdge& edge, int sampleRate, int channels)
+{
+    return EstimateMp3Bitrate(edge, sampleRate, channels).found && edge.steadyShare >= EDGE_TRUSTED_STEADY;
 }
 
 std::string BitrateText(const BitrateEstimate& estimate)

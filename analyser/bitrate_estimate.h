@@ -40,5 +40,10 @@ BitrateEstimate EstimateMp3Bitrate(const BandEdge& edge, int sampleRate, int cha
 // The standard bitrate nearest to what the granules spend, when enough of
 // their bands were read exactly.
 BitrateEstimate EstimateMp3BitrateFromBits(const Mp3Bits& bits, int sampleRate);
+// Which reading an MP3's bitrate is taken from: the band edge where it is
+// a wall in nearly every loud frame (a low-pass applied to every frame, as
+// LAME's, and no low-pass of the music's own, which would show only where
+// the music reaches it), else the quantised lines, else the band edge.
+bool TrustsMp3BandEdge(const BandEdge& edge, int sampleRate, int channels);
 // "128 kbps" or "224-256 kbps"; "" when nothing was found.
 std::string BitrateText(const BitrateEstimate& estimate);

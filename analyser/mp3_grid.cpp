@@ -188,49 +188,58 @@ bool SetUpAnalyser(const FrameSet& set, double absoluteFloor, Analyser* analyser
     return analyser->highBand >= LOWEST_BAND + 4;
 }
 
-// A stand-in for the length of the Huffman code of a line quantised to q,
-// its sign included: about two bits per doubling of q. The real codes are
-// shorter for the small values that are common and longer for the rare
-// large ones; MP3_COUNTED_SHARE (bitrate_estimate.cpp) takes up the
-// difference on average, with the side information and scale factors.
-double LineBits(double q)
+// The quantised lines of a granule, counted by |q| for the length of their
+// codes. Layer III codes the lines up to the last one off zero in pairs and
+// fours with Huffman tables chosen per region to suit them, so a line costs
+// about the information of its |q| among those of the track (the lines
+// above the last one off zero cost nothing), plus its sign; a |q| of
+// LINE_ESCAPE or more is coded as the escape and the rest in linbits.
+const int LINE_ESCAPE = 15;
+struct LineCounts
 {
-    return q > 0 ? 1 + 2 * std::log2(q + 1) : 0;
-}
-
-struct ChannelBits
-{
-    double bits = 0;
+    long level[LINE_ESCAPE + 1] = {}; // lines by |q|, the last for the escape
+    double linbits = 0;               // the escaped lines' extra bits
+    long signs = 0;                   // lines off zero
     int known = 0;   // bands under the floor, or on the lattice
     int unknown = 0; // bands above the floor on no lattice found
 };
 
-// The bits of the lines of a band quantised with step `step`.
-double BandBits(const float* values, int count, double step)
+void AddCounts(const LineCounts& from, LineCounts* to)
 {
-    double bits = 0;
+    for (int i = 0; i <= LINE_ESCAPE; ++i)
+        to->level[i] += from.level[i];
+    to->linbits += from.linbits;
+    to->signs += from.signs;
+    to->known += from.known;
+    to->unknown += from.unknown;
+}
+
+// The |q| of `count` lines of a band quantised with step `step`.
+void QuantiseBand(const float* values, int count, double step, int* q)
+{
     for (int i = 0; i < count; ++i)
-        bits += LineBits(std::floor(std::pow(std::fabs(values[i]) / step, 0.75) + 0.5));
-    return bits;
+        q[i] = static_cast<int>(std::min(1e6, std::floor(std::pow(std::fabs(values[i]) / step, 0.75) + 0.5)));
 }
 
 // One channel's granule. A band on the lattice gives its own step; a band
 // whose step is not found (too fine for the output's rounding to show, or
 // too few lines) is taken at the geometric mean of the steps found in the
 // granule: the global gain is shared, and the scale factors move a band's
-// step by a few quarter-powers of two only.
-ChannelBits GranuleChannelBits(const Analyser& analyser, const float* lines)
+// step by a few quarter-powers of two only. Bands under the floor are zero.
+LineCounts GranuleChannelCounts(const Analyser& analyser, const float* lines)
 {
-    ChannelBits result;
+    LineCounts result;
     double logSteps = 0;
     int steps = 0;
     int unread[MP3_LONG_BANDS];
-    int high = analyser.highBand * LINES;
+    int q[GRANULE] = {};
+    int high = 0;
     for (int band = 0; band < MP3_LONG_BANDS; ++band)
     {
         int from = analyser.bandEdges[band], to = analyser.bandEdges[band + 1];
-        if (to > high)
+        if (to > analyser.highBand * LINES)
             break;
+        high = to;
         double peak = 0;
         for (int k = from; k < to; ++k)
             peak = std::max(peak, static_cast<double>(std::fabs(lines[k])));
@@ -242,7 +251,7 @@ ChannelBits GranuleChannelBits(const Analyser& analyser, const float* lines)
             double step = peak / std::pow(static_cast<double>(level), 4.0 / 3.0);
             logSteps += std::log(step);
             ++steps;
-            result.bits += BandBits(lines + from, to - from, step);
+            QuantiseBand(lines + from, to - from, step, q + from);
             ++result.known;
         }
         else
@@ -252,9 +261,35 @@ ChannelBits GranuleChannelBits(const Analyser& analyser, const float* lines)
     for (int i = 0; i < result.unknown; ++i)
     {
         int from = analyser.bandEdges[unread[i]], to = analyser.bandEdges[unread[i] + 1];
-        result.bits += BandBits(lines + from, to - from, step);
+        QuantiseBand(lines + from, to - from, step, q + from);
+    }
+    int last = high;
+    while (last > 0 && q[last - 1] == 0)
+        --last;
+    for (int k = 0; k < last; ++k)
+    {
+        int level = std::min(q[k], LINE_ESCAPE);
+        ++result.level[level];
+        result.signs += q[k] > 0 ? 1 : 0;
+        if (q[k] >= LINE_ESCAPE)
+            result.linbits += std::ceil(std::log2(static_cast<double>(q[k] - LINE_ESCAPE + 1)));
     }
     return result;
+}
+
+// The bits of a granule's lines, each |q| costing its information among the
+// track's lines (`total`).
+double GranuleBits(const LineCounts& granule, const LineCounts& total)
+{
+    long lines = 0;
+    for (long count : total.level)
+        lines += count;
+    double bits = static_cast<double>(granule.signs) + granule.linbits;
+    for (int i = 0; i <= LINE_ESCAPE; ++i)
+        if (granule.level[i] > 0)
+            bits += static_cast<double>(granule.level[i]) *
+                    -std::log2((static_cast<double>(total.level[i]) + 0.5) / (static_cast<double>(lines) + 0.5 * (LINE_ESCAPE + 1)));
+    return bits;
 }
 
 } // namespace
@@ -326,8 +361,8 @@ Mp3Bits CountMp3Bits(const FrameSet& set, int alignment, double absoluteFloor)
     SplitSnippets(set, SEARCH_FRAMES, &search, &test);
     PrepareAnalyser(&analyser);
     const float half = static_cast<float>(std::sqrt(0.5));
-    std::vector<double> granuleBits;
-    long known = 0, bands = 0;
+    std::vector<LineCounts> granules;
+    LineCounts total;
     for (const Snippet* snippet : test)
     {
         RunPhase(&analyser, *snippet, alignment % BANDS);
@@ -346,22 +381,24 @@ Mp3Bits CountMp3Bits(const FrameSet& set, int alignment, double absoluteFloor)
                 analyser.mid[k] = half * (left[k] + right[k]);
                 analyser.side[k] = half * (left[k] - right[k]);
             }
-            ChannelBits split[2] = {GranuleChannelBits(analyser, left.data()), GranuleChannelBits(analyser, right.data())};
-            ChannelBits sided[2] = {GranuleChannelBits(analyser, analyser.mid.data()),
-                                    GranuleChannelBits(analyser, analyser.side.data())};
-            bool useSided = sided[0].known + sided[1].known > split[0].known + split[1].known;
-            const ChannelBits* pair = useSided ? sided : split;
-            granuleBits.push_back(pair[0].bits + pair[1].bits);
-            known += pair[0].known + pair[1].known;
-            bands += pair[0].known + pair[0].unknown + pair[1].known + pair[1].unknown;
+            LineCounts split = GranuleChannelCounts(analyser, left.data());
+            AddCounts(GranuleChannelCounts(analyser, right.data()), &split);
+            LineCounts sided = GranuleChannelCounts(analyser, analyser.mid.data());
+            AddCounts(GranuleChannelCounts(analyser, analyser.side.data()), &sided);
+            granules.push_back(sided.known > split.known ? sided : split);
+            AddCounts(granules.back(), &total);
         }
     }
-    if (granuleBits.empty() || bands == 0)
+    long bands = total.known + total.unknown;
+    if (granules.empty() || bands == 0)
         return result;
+    std::vector<double> granuleBits;
+    for (const LineCounts& granule : granules)
+        granuleBits.push_back(GranuleBits(granule, total));
     std::size_t middle = granuleBits.size() / 2;
     std::nth_element(granuleBits.begin(), granuleBits.begin() + static_cast<long>(middle), granuleBits.end());
     result.granules = static_cast<int>(granuleBits.size());
     result.bitsPerGranule = granuleBits[middle];
-    result.knownShare = static_cast<double>(known) / static_cast<double>(bands);
+    result.knownShare = static_cast<double>(total.known) / static_cast<double>(bands);
     return result;
 }

@@ -208,9 +208,9 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     analysis.bandLimited = judgement.bandLimited;
     if (analysis.family == "MP3")
     {
-        // The frames' own spending first: the band edge tells only where
-        // the music reaches above LAME's low-pass.
-        if (format.channels == 2)
+        // The frames' own spending, unless the band edge is plainly LAME's
+        // low-pass: elsewhere the edge tells only where the music reaches.
+        if (format.channels == 2 && !TrustsMp3BandEdge(analysis.edge, format.sampleRate, format.channels))
             analysis.mp3Bits = CountMp3Bits(set, analysis.mp3.offset, floor);
         analysis.bitrate = EstimateMp3BitrateFromBits(analysis.mp3Bits, format.sampleRate);
         analysis.bitrateFromLines = analysis.bitrate.found;

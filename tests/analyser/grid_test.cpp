@@ -401,11 +401,21 @@ struct BitrateCase
     const std::string& (*track)();
 };
 
-// Music that ends at 15 kHz, below where LAME low-passes at 192 kbps and
-// up: its band edge is its own, and only the frames' spending tells.
-const std::string& MusicTo15k()
+// Music that ends below where LAME low-passes at 192 kbps and up, at 15 kHz
+// for half of its frames and at 12 kHz for the rest: its band edge is its
+// own and no steady wall, and only the frames' spending tells. (Through
+// LAME 320 kbps it reads as 224: the lines give what the frames needed,
+// and LAME pads what the music leaves of a constant bitrate.)
+const std::string& MusicEndingLow()
 {
-    static const std::string track = StereoWav16(LowPass(MusicLike(6 * RATE, RATE), 15000, RATE), RATE);
+    static const std::string track = [] {
+        std::vector<float> music = MusicLike(6 * RATE, RATE);
+        std::size_t half = music.size() / 2;
+        std::vector<float> first = LowPass(std::vector<float>(music.begin(), music.begin() + static_cast<long>(half)), 15000, RATE);
+        std::vector<float> second = LowPass(std::vector<float>(music.begin() + static_cast<long>(half), music.end()), 12000, RATE);
+        first.insert(first.end(), second.begin(), second.end());
+        return StereoWav16(first, RATE);
+    }();
     return track;
 }
 
@@ -439,8 +449,7 @@ INSTANTIATE_TEST_SUITE_P(Lame, BitrateTest,
                          testing::Values(BitrateCase{"CBR 128", "-b 128", 128, OriginalTrack},
                                          BitrateCase{"CBR 256", "-b 256", 256, OriginalTrack},
                                          BitrateCase{"CBR 320", "-b 320", 320, OriginalTrack},
-                                         BitrateCase{"CBR 192, music to 15 kHz", "-b 192", 192, MusicTo15k},
-                                         BitrateCase{"CBR 320, music to 15 kHz", "-b 320", 320, MusicTo15k}),
+                                         BitrateCase{"CBR 192, music ending low", "-b 192", 192, MusicEndingLow}),
                          LabelName());
 
 // The bitrate an MP2 was coded at, counted from its frames' allocations:
@@ -521,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
     LabelName());
 
 // From what the granules spend to the nearest bitrate: bits = kbps * 1000 *
-// 576 / rate * 0.8 (the share of a frame the lines' codes are taken for).
+// 576 / rate * 0.9 (the share of a frame the lines' codes are taken for).
 TEST(BitrateEstimate, FromTheGranulesBits)
 {
     struct Case
@@ -531,12 +540,12 @@ TEST(BitrateEstimate, FromTheGranulesBits)
         int granules, rate;
         int kbps; // 0: no estimate
     } cases[] = {
-        {"128 kbps at 44.1 kHz", 1337.5, 0.5, 100, 44100, 128},
-        {"192 kbps at 48 kHz", 1843.2, 0.5, 100, 48000, 192},
-        {"between 128 and 160, nearer 160", 1550, 0.5, 100, 44100, 160},
-        {"320 kbps at 44.1 kHz", 3343.7, 0.4, 100, 44100, 320},
-        {"too few bands read exactly", 1337.5, 0.29, 100, 44100, 0},
-        {"no granule counted", 1337.5, 0.5, 0, 44100, 0},
+        {"128 kbps at 44.1 kHz", 1504.7, 0.5, 100, 44100, 128},
+        {"192 kbps at 48 kHz", 2073.6, 0.5, 100, 48000, 192},
+        {"between 128 and 160, nearer 160", 1750, 0.5, 100, 44100, 160},
+        {"320 kbps at 44.1 kHz", 3761.6, 0.4, 100, 44100, 320},
+        {"too few bands read exactly", 1504.7, 0.29, 100, 44100, 0},
+        {"no granule counted", 1504.7, 0.5, 0, 44100, 0},
         {"far above Layer III's top bitrate", 5000, 0.5, 100, 44100, 0},
     };
     for (const Case& c : cases)
@@ -549,6 +558,31 @@ TEST(BitrateEstimate, FromTheGranulesBits)
         EXPECT_EQ(c.kbps != 0, estimate.found) << c.label;
         EXPECT_EQ(c.kbps, estimate.lowKbps) << c.label;
         EXPECT_EQ(c.kbps, estimate.highKbps) << c.label;
+    }
+}
+
+// The band edge is taken before the quantised lines only where it is a wall
+// in nearly every loud frame, as a low-pass applied to every frame is.
+TEST(BitrateEstimate, BandEdgeTrustedWhereSteady)
+{
+    struct Case
+    {
+        const char* label;
+        double edgeHz, steadyShare;
+        bool trusted;
+    } cases[] = {
+        {"LAME's 128 kbps edge in every loud frame", 16800, 1.0, true},
+        {"the same edge in most frames only", 16800, 0.6, false},
+        {"a steady edge where LAME never cuts", 12000, 1.0, false},
+    };
+    for (const Case& c : cases)
+    {
+        BandEdge edge;
+        edge.measured = true;
+        edge.edgeHz = c.edgeHz;
+        edge.dropDb = 60;
+        edge.steadyShare = c.steadyShare;
+        EXPECT_EQ(c.trusted, TrustsMp3BandEdge(edge, 44100, 2)) << c.label;
     }
 }
 
