@@ -21,11 +21,11 @@ const double STEADY_RATIO = 4;     // the most the parts may differ in first-dif
 // ... unless they fall part after part (a decay): then no part may rise
 // above the one before it by more than DECAY_RISE (that is an onset), and
 // the loudest may be at most DECAY_RATIO times the quietest (a fall to
-// silence within the snippet is a cut, as sharp as an onset). Set on four of the
-// corpus's sources (fgm, spi, sox, fp): with the two-frame count of
-// codec_grid.cpp, 714 of 742 lossy items were caught instead of 712 with
-// steady snippets only (sparse 28 of 40, isolated hits 49 of 52), and no
-// genuine item's excess rose above 3.9.
+// silence within the snippet is a cut, as sharp as an onset). Set on four
+// of the corpus's sources (fgm, spi, sox, fp), with the two-frame count of
+// codec_grid.cpp: 714 of 742 lossy items were caught, against 709 before
+// either change (sparse music 28 of 40 against 26, isolated hits 49 of 52
+// against 48), and no genuine item's excess rose above 3.9.
 const double DECAY_RISE = 1.25;
 const double DECAY_RATIO = 16;
 const float CLIPPED = 0.999f;      // a sample this close to full scale is taken as clipped

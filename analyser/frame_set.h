@@ -18,8 +18,8 @@ struct Snippet
 {
     long long start = 0; // index in the track of the snippet's first sample
     // Fit for the codec tests: steady or smoothly decaying (no onset or
-    // cut within it), not clipped, not silent. Unfit snippets are kept only where a stretch of
-    // the track has nothing better, for the band edge.
+    // cut within it), not clipped, not silent. Unfit snippets are kept only
+    // where a stretch of the track has nothing better, for the band edge.
     bool usable = false;
     double rank = 0; // energy of the first difference: a weight towards the upper band
     std::vector<float> left;
