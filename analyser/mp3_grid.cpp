@@ -134,13 +134,10 @@ long ExplainedLines(const Analyser& analyser, const float* lines)
     return explained + ZerosBetween(lines, std::max(done, analyser.zeroLine), high, analyser.floor);
 }
 
-// The same for a granule's channels, as left and right or as mid and side
-// (an orthonormal pair, so the same floor and lattice step hold), whichever
-// the codec explains more of.
-long ExplainedGranule(Analyser* analyser)
+// Mid and side of the granule's lines, as an orthonormal pair (so the same
+// floor and lattice step hold as for left and right).
+void FormMidSide(Analyser* analyser)
 {
-    if (!analyser->stereo)
-        return ExplainedLines(*analyser, analyser->lines[0].data());
     const std::vector<float>& left = analyser->lines[0];
     const std::vector<float>& right = analyser->lines[1];
     const float half = static_cast<float>(std::sqrt(0.5));
@@ -151,23 +148,48 @@ long ExplainedGranule(Analyser* analyser)
         analyser->mid[k] = half * (left[k] + right[k]);
         analyser->side[k] = half * (left[k] - right[k]);
     }
+}
+
+// The same for a granule's channels, as left and right or as mid and side,
+// whichever the codec explains more of.
+long ExplainedGranule(Analyser* analyser)
+{
+    if (!analyser->stereo)
+        return ExplainedLines(*analyser, analyser->lines[0].data());
+    const std::vector<float>& left = analyser->lines[0];
+    const std::vector<float>& right = analyser->lines[1];
+    FormMidSide(analyser);
     long sided = ExplainedLines(*analyser, analyser->mid.data()) + ExplainedLines(*analyser, analyser->side.data());
     long split = ExplainedLines(*analyser, left.data()) + ExplainedLines(*analyser, right.data());
     return std::max(sided, split);
+}
+
+// The band sample at which the snippet's first granule on the track's grid
+// `alignment` starts, in the band samples of its phase (RunPhase).
+int FirstGranuleStep(const Snippet& snippet, int alignment)
+{
+    long long first = ((static_cast<long long>(alignment) - snippet.start) % GRANULE + GRANULE) % GRANULE;
+    return static_cast<int>(first / BANDS);
+}
+
+// The lines of granule `g` of a frame starting at band sample `first`, for
+// each channel.
+void ReadGranule(Analyser* analyser, int first, int g)
+{
+    GranuleLines(analyser, analyser->bandSamples[0], first + g * LINES, &analyser->lines[0]);
+    if (analyser->stereo)
+        GranuleLines(analyser, analyser->bandSamples[1], first + g * LINES, &analyser->lines[1]);
 }
 
 // The lines the codec explains in the frame on the track's grid
 // `alignment`, from the band samples of its phase (RunPhase).
 long CountFrame(Analyser* analyser, const Snippet& snippet, int alignment)
 {
-    long long first = ((static_cast<long long>(alignment) - snippet.start) % GRANULE + GRANULE) % GRANULE;
-    int shift = static_cast<int>(first / BANDS);
+    int first = FirstGranuleStep(snippet, alignment);
     long explained = 0;
     for (int g = 0; g < FRAME_GRANULES; ++g)
     {
-        GranuleLines(analyser, analyser->bandSamples[0], shift + g * LINES, &analyser->lines[0]);
-        if (analyser->stereo)
-            GranuleLines(analyser, analyser->bandSamples[1], shift + g * LINES, &analyser->lines[1]);
+        ReadGranule(analyser, first, g);
         explained += ExplainedGranule(analyser);
     }
     return explained;
@@ -243,10 +265,13 @@ LineCounts GranuleChannelCounts(const Analyser& analyser, const float* lines)
         double peak = 0;
         for (int k = from; k < to; ++k)
             peak = std::max(peak, static_cast<double>(std::fabs(lines[k])));
-        int level = peak < analyser.floor ? 0 : Mp3LatticeLevel(lines + from, to - from, analyser.noise);
         if (peak < analyser.floor)
+        {
             ++result.known;
-        else if (level > 0)
+            continue;
+        }
+        int level = Mp3LatticeLevel(lines + from, to - from, analyser.noise);
+        if (level > 0)
         {
             double step = peak / std::pow(static_cast<double>(level), 4.0 / 3.0);
             logSteps += std::log(step);
@@ -360,29 +385,18 @@ Mp3Bits CountMp3Bits(const FrameSet& set, int alignment, double absoluteFloor)
     std::vector<const Snippet*> search, test;
     SplitSnippets(set, SEARCH_FRAMES, &search, &test);
     PrepareAnalyser(&analyser);
-    const float half = static_cast<float>(std::sqrt(0.5));
     std::vector<LineCounts> granules;
     LineCounts total;
     for (const Snippet* snippet : test)
     {
         RunPhase(&analyser, *snippet, alignment % BANDS);
-        long long first = ((static_cast<long long>(alignment) - snippet->start) % GRANULE + GRANULE) % GRANULE;
-        int shift = static_cast<int>(first / BANDS);
+        int first = FirstGranuleStep(*snippet, alignment);
         for (int g = 0; g < FRAME_GRANULES; ++g)
         {
-            GranuleLines(&analyser, analyser.bandSamples[0], shift + g * LINES, &analyser.lines[0]);
-            GranuleLines(&analyser, analyser.bandSamples[1], shift + g * LINES, &analyser.lines[1]);
-            const std::vector<float>& left = analyser.lines[0];
-            const std::vector<float>& right = analyser.lines[1];
-            analyser.mid.resize(left.size());
-            analyser.side.resize(left.size());
-            for (std::size_t k = 0; k < left.size(); ++k)
-            {
-                analyser.mid[k] = half * (left[k] + right[k]);
-                analyser.side[k] = half * (left[k] - right[k]);
-            }
-            LineCounts split = GranuleChannelCounts(analyser, left.data());
-            AddCounts(GranuleChannelCounts(analyser, right.data()), &split);
+            ReadGranule(&analyser, first, g);
+            FormMidSide(&analyser);
+            LineCounts split = GranuleChannelCounts(analyser, analyser.lines[0].data());
+            AddCounts(GranuleChannelCounts(analyser, analyser.lines[1].data()), &split);
             LineCounts sided = GranuleChannelCounts(analyser, analyser.mid.data());
             AddCounts(GranuleChannelCounts(analyser, analyser.side.data()), &sided);
             granules.push_back(sided.known > split.known ? sided : split);

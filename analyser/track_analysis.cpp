@@ -368,7 +368,7 @@ int MeasuredRate(const TrackAnalysis& analysis)
     return analysis.readAtRate > 0 ? analysis.readAtRate : analysis.sampleRate;
 }
 
-// What an MP2's frames spend, and on how many it was counted.
+// The MP3 bitrate and which reading it came from.
 std::string Mp3BitrateLine(const TrackAnalysis& analysis)
 {
     char line[200];
@@ -385,6 +385,7 @@ std::string Mp3BitrateLine(const TrackAnalysis& analysis)
     return line;
 }
 
+// What an MP2's frames spend, and on how many it was counted.
 std::string Mp2BitrateLine(const Mp2Bitrate& estimate)
 {
     char line[300];
