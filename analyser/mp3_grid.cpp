@@ -29,6 +29,17 @@ const int REFERENCE_STEPS[GRID_REFERENCES] = {2, -2, 4, -4, 6, -6, 8, -8};
 // Zeros are counted from here up: below about 4 kHz nearly every line is
 // kept. The quantiser's lattice is looked for in every band.
 const int LOWEST_BAND = 6;
+// A line counts as zero under this share of the floor given (1.2 steps of
+// the output's rounding), as for the MDCT families (MDCT_ZERO_SHARE): a line
+// the codec zeroed comes back as the rounding alone, mostly within it, while
+// in quiet music the lines at other alignments often fall under the full
+// floor too. Set on four of the corpus's sources (fgm, spi, sox, fp) and on
+// spi's drum samples played sparsely at -24 dB (outside the corpus): LAME
+// 320 caught 37 of 40 of those against 28, LAME 128 40 against 37; the dev
+// items caught 181 of 184 MP3 against 180; the largest MP3 excess of genuine
+// dev items stepped +-1 dB every 576 samples fell from 9.5 to 5.8. The bits
+// count keeps the full floor for its bands under the floor.
+const double MP3_ZERO_SHARE = 0.3;
 
 struct Analyser
 {
@@ -325,6 +336,7 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
     Analyser analyser;
     if (!SetUpAnalyser(set, absoluteFloor, &analyser))
         return result;
+    analyser.floor = absoluteFloor * MP3_ZERO_SHARE;
     std::vector<const Snippet*> search, test;
     SplitSnippets(set, SEARCH_FRAMES, &search, &test);
     if (search.size() < SEARCH_FRAMES || test.empty())

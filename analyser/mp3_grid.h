@@ -11,7 +11,8 @@
 #include "codec_grid.h"
 
 // Frames of three granules, tested as codec_grid.h describes; `absoluteFloor`
-// is the level under which a line is taken for zero. The lattice is looked
+// is the output's rounding floor, and a line under a share of it is taken
+// for zero (see mp3_grid.cpp). The lattice is looked
 // for at 32, 44.1 and 48 kHz (MPEG-1's rates, whose band tables it needs).
 GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor);
 

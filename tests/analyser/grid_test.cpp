@@ -95,7 +95,22 @@ struct CodecCase
     const char* tool;
     std::string command; // encodes $0 and decodes back to the WAV file $1
     const char* family;
+    const std::string& (*track)() = OriginalTrack;
 };
+
+// Plucked notes 24 dB down: most of the lines of such quiet music are
+// small at every alignment, so that a line counted as zero under the full
+// floor says little about the codec.
+const std::string& QuietNotes()
+{
+    static const std::string track = [] {
+        std::vector<float> notes = DecayingNotes(12 * RATE, RATE);
+        for (float& value : notes)
+            value *= 0.063f;
+        return StereoWav16(notes, RATE);
+    }();
+    return track;
+}
 
 class CaughtTest : public testing::TestWithParam<CodecCase>
 {
@@ -106,7 +121,7 @@ TEST_P(CaughtTest, IsCaughtAndNamed)
     const CodecCase& c = GetParam();
     if (!HaveTool(c.tool))
         GTEST_SKIP() << c.tool << " is not installed (tools/setup.sh installs it)";
-    TrackAnalysis analysis = Analyse(Through(c.label, c.command, OriginalTrack()));
+    TrackAnalysis analysis = Analyse(Through(c.label, c.command, c.track()));
     ASSERT_TRUE(analysis.problem.empty()) << analysis.problem;
     EXPECT_EQ(SOURCE_LOSSY, analysis.kind) << FormatReport(c.label, analysis);
     EXPECT_EQ(c.family, analysis.family) << FormatReport(c.label, analysis);
@@ -129,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     Codecs, CaughtTest,
     testing::Values(CodecCase{"lame 128 kbps", "lame", Lame("-b 128"), "MP3"},
                     CodecCase{"lame 320 kbps", "lame", Lame("-b 320"), "MP3"},
+                    CodecCase{"lame 128 kbps, quiet notes", "lame", Lame("-b 128"), "MP3", QuietNotes},
                     CodecCase{"lame V0", "lame", Lame("-V0"), "MP3"},
                     CodecCase{"ffmpeg MP2 256 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 256k", "mp2", "mp3"), "MP2"},
                     CodecCase{"twolame 384 kbps", "twolame",
@@ -182,6 +198,11 @@ std::string Unencoded()
 std::string LowPassed()
 {
     return StereoWav16(LowPass(MusicLike(6 * RATE, RATE), 16000, RATE), RATE);
+}
+
+std::string Quiet()
+{
+    return QuietNotes();
 }
 
 std::string Hits()
@@ -265,6 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Genuine, GenuineTest,
                          testing::Values(GenuineCase{"unencoded", Unencoded, ""},
                                          GenuineCase{"low-passed at 16 kHz", LowPassed, ""},
                                          GenuineCase{"sparse hits after silence", Hits, ""},
+                                         GenuineCase{"quiet plucked notes", Quiet, ""},
                                          GenuineCase{"upsampled to 96 kHz", Upsampled, "sox"},
                                          GenuineCase{"24-bit", TwentyFourBit, ""},
                                          GenuineCase{"made at 48 kHz", At48k, ""},
