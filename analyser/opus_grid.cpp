@@ -66,5 +66,10 @@ GridResult MeasureOpusGrid(const FrameSet& set, double floor)
     celt.name = "Opus";
     celt.window = CeltWindow(OPUS_FRAME, OPUS_OVERLAP);
     celt.binWeight = NoiseFlattening(OPUS_FRAME);
+    // The same share of the floor as the other MDCT families: on four of
+    // the corpus's sources (fgm, spi, sox, fp) 434 of 447 Opus items at 48
+    // kHz were caught against 428 at the full floor, and the largest Opus
+    // excess of their genuine items at 48 kHz stayed under 2.4.
+    celt.floorShare = MDCT_ZERO_SHARE;
     return MeasureGrid(emphasised, celt, floor);
 }
