@@ -54,7 +54,8 @@ struct GridFamily
 // a genuine track's level stepping per block spares at an alignment spread
 // over all the values under the full floor (see codec_grid.cpp). Both
 // families take it, since where both are found their grid scores on the
-// same coefficients name the codec. Set on four of the corpus's sources
+// same coefficients name the codec; Opus takes it too (opus_grid.cpp), and
+// the MP3 test counts its lines the same way (mp3_grid.cpp). Set on four of the corpus's sources
 // (fgm, spi, sox, fp): the block-stepped items' largest Vorbis excess fell
 // from 14.1 to 6.7 and the next from 3.9 to 2.3; 404 of 437 Vorbis items
 // were caught (399 at the full floor, 405 before the moving grid's margin
