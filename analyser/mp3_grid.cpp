@@ -36,9 +36,11 @@ const int LOWEST_BAND = 6;
 // floor too. Set on four of the corpus's sources (fgm, spi, sox, fp) and on
 // spi's drum samples played sparsely at -24 dB (outside the corpus): LAME
 // 320 caught 37 of 40 of those against 28, LAME 128 40 against 37; the dev
-// items caught 181 of 184 MP3 against 180; the largest MP3 excess of genuine
-// dev items stepped +-1 dB every 576 samples fell from 9.5 to 5.8. The bits
-// count keeps the full floor for its bands under the floor.
+// items caught 181 of 184 MP3 against 180; of 948 genuine dev items stepped
+// in level once per block (+-0.05 to +-1 dB every 64 to 1,024 samples, 576
+// among them) none is called MP3 (3 were), their largest MP3 excess 5.8
+// against 9.5. The bits count keeps the full floor for its bands under the
+// floor.
 const double MP3_ZERO_SHARE = 0.3;
 
 struct Analyser
