@@ -29,7 +29,17 @@ const double STEADY_RATIO = 4;     // the most the parts may differ in first-dif
 const double DECAY_RISE = 1.25;
 const double DECAY_RATIO = 16;
 const float CLIPPED = 0.999f;      // a sample this close to full scale is taken as clipped
-const double SILENT_RMS = 1e-3;    // -60 dB of full scale
+// A stretch quieter than -80 dB of full scale (about 3 steps of a 16-bit
+// track) is silent. Quiet music is not: with zeros counted under a share of
+// the floor its stretches pass at the codec's alignment as loud ones do.
+// Set on four of the corpus's sources (fgm, spi, sox, fp) and on spi's drum
+// samples played sparsely 24 dB down (outside the corpus), against -60 dB:
+// those through AAC 128, LAME 320 and Vorbis q2 with gain -3 dB and dither
+// after decoding were caught 40, 37 and 38 of 40 times against 37, 33 and
+// 35; the dev lossy items 728 of 742 against 722 (sparse music 39 of 40
+// against 33); no genuine dev item's excess rose above 5.8, block-stepped
+// ones included.
+const double SILENT_RMS = 1e-4;
 
 // Whether the parts' energies fall as a decay does, `high` and `low` the
 // largest and the smallest of them.

@@ -157,9 +157,16 @@ std::vector<float> Clipped()
     return signal;
 }
 
+// -85 dB of full scale (uniform noise of peak 1e-4).
 std::vector<float> Silent()
 {
     return WhiteNoise(SNIPPET_LENGTH, 1e-4f, 6);
+}
+
+// -70 dB: quiet music, not silence.
+std::vector<float> Quiet()
+{
+    return WhiteNoise(SNIPPET_LENGTH, 5.5e-4f, 6);
 }
 
 class KeeperFitTest : public testing::TestWithParam<FitCase>
@@ -183,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Snippets, KeeperFitTest,
                          testing::Values(FitCase{"steady noise", Steady, true}, FitCase{"onset after silence", Onset, false},
                                          FitCase{"one clipped sample", Clipped, false},
                                          FitCase{"near silence", Silent, false},
+                                         FitCase{"quiet music", Quiet, true},
                                          FitCase{"a smooth decay", Fading, true},
                                          FitCase{"a decay to silence", FadingFast, false},
                                          FitCase{"a note struck while one fades", StruckWhileFading, false}),
