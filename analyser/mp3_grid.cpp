@@ -315,6 +315,23 @@ LineCounts GranuleChannelCounts(const Analyser& analyser, const float* lines)
     return result;
 }
 
+// A CBR frame pads what its lines do not need, and quiet music needs little:
+// the bits are counted on stretches of -60 dB of full scale or more (the
+// grid test also reads quieter ones), so that quiet stretches do not pull
+// the median down.
+const double BITS_LEVEL_MIN = 1e-3;
+
+bool LoudEnoughToCount(const Snippet& snippet)
+{
+    double energy = 0;
+    for (std::size_t i = 0; i < snippet.left.size(); ++i)
+    {
+        double mid = 0.5 * (static_cast<double>(snippet.left[i]) + snippet.right[i]);
+        energy += mid * mid;
+    }
+    return !snippet.left.empty() && std::sqrt(energy / static_cast<double>(snippet.left.size())) >= BITS_LEVEL_MIN;
+}
+
 // The bits of a granule's lines, each |q| costing its information among the
 // track's lines (`total`).
 double GranuleBits(const LineCounts& granule, const LineCounts& total)
@@ -403,6 +420,8 @@ Mp3Bits CountMp3Bits(const FrameSet& set, int alignment, double absoluteFloor)
     LineCounts total;
     for (const Snippet* snippet : test)
     {
+        if (!LoudEnoughToCount(*snippet))
+            continue;
         RunPhase(&analyser, *snippet, alignment % BANDS);
         int first = FirstGranuleStep(*snippet, alignment);
         for (int g = 0; g < FRAME_GRANULES; ++g)
