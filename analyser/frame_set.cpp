@@ -88,7 +88,8 @@ void JudgeSnippet(Snippet* snippet)
     for (double value : parts)
         rank += value;
     snippet->rank = rank;
-    bool silent = length == 0 || std::sqrt(energy / static_cast<double>(length)) < SILENT_RMS;
+    snippet->level = length == 0 ? 0 : std::sqrt(energy / static_cast<double>(length));
+    bool silent = length == 0 || snippet->level < SILENT_RMS;
     snippet->usable = !silent && peak < CLIPPED && steady;
 }
 

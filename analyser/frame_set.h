@@ -21,7 +21,8 @@ struct Snippet
     // cut within it), not clipped, not silent. Unfit snippets are kept only
     // where a stretch of the track has nothing better, for the band edge.
     bool usable = false;
-    double rank = 0; // energy of the first difference: a weight towards the upper band
+    double rank = 0;  // energy of the first difference: a weight towards the upper band
+    double level = 0; // root mean square of the mid signal
     std::vector<float> left;
     std::vector<float> right;
 };

@@ -321,17 +321,6 @@ LineCounts GranuleChannelCounts(const Analyser& analyser, const float* lines)
 // the median down.
 const double BITS_LEVEL_MIN = 1e-3;
 
-bool LoudEnoughToCount(const Snippet& snippet)
-{
-    double energy = 0;
-    for (std::size_t i = 0; i < snippet.left.size(); ++i)
-    {
-        double mid = 0.5 * (static_cast<double>(snippet.left[i]) + snippet.right[i]);
-        energy += mid * mid;
-    }
-    return !snippet.left.empty() && std::sqrt(energy / static_cast<double>(snippet.left.size())) >= BITS_LEVEL_MIN;
-}
-
 // The bits of a granule's lines, each |q| costing its information among the
 // track's lines (`total`).
 double GranuleBits(const LineCounts& granule, const LineCounts& total)
@@ -420,7 +409,7 @@ Mp3Bits CountMp3Bits(const FrameSet& set, int alignment, double absoluteFloor)
     LineCounts total;
     for (const Snippet* snippet : test)
     {
-        if (!LoudEnoughToCount(*snippet))
+        if (snippet->level < BITS_LEVEL_MIN)
             continue;
         RunPhase(&analyser, *snippet, alignment % BANDS);
         int first = FirstGranuleStep(*snippet, alignment);

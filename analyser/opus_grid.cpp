@@ -58,6 +58,7 @@ GridResult MeasureOpusGrid(const FrameSet& set, double floor)
         copy.start = snippet.start + 1;
         copy.usable = true;
         copy.rank = snippet.rank;
+        copy.level = snippet.level;
         copy.left = PreEmphasised(snippet.left);
         copy.right = set.channels > 1 ? PreEmphasised(snippet.right) : copy.left;
         emphasised.snippets.push_back(std::move(copy));
