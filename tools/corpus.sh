@@ -51,10 +51,11 @@ done
 mkdir -p "$corpus/genuine" "$corpus/work"
 
 # --- MIDI files in four styles ------------------------------------------------
-make_midi() { # seed style seconds path
+make_midi() { # seed style seconds path [drum channel, 0-based; 9 by default]
     python3 - "$@" <<'PY'
 import random, struct, sys
 seed, style, seconds, path = int(sys.argv[1]), sys.argv[2], float(sys.argv[3]), sys.argv[4]
+drums = int(sys.argv[5]) if len(sys.argv) > 5 else 9
 rnd = random.Random(seed * 104729)
 ticks = 480
 def var(n):
@@ -84,7 +85,7 @@ for beat in range(beats):
     t = beat * ticks
     if style == 'drums':   # isolated hits of one kit piece after another
         if rnd.random() < 0.35:
-            note(t, 100, 9, rnd.choice([35, 36, 38, 40, 42, 46, 49, 51, 41, 45, 48]), rnd.randint(40, 127))
+            note(t, 100, drums, rnd.choice([35, 36, 38, 40, 42, 46, 49, 51, 41, 45, 48]), rnd.randint(40, 127))
         continue
     if style == 'sparse':
         if rnd.random() < 0.3:
@@ -104,8 +105,8 @@ for beat in range(beats):
     for part in range(rnd.choice([2, 4]) if style == 'dense' else 1):
         note(t + part * ticks // 4, ticks // 4, 0, pitch_of(rnd.randrange(12), 1), rnd.randint(60, 120))
     if style in ('dense', 'perc'):
-        note(t, 60, 9, 36 if beat % 2 == 0 else 38, 110)
-        note(t + ticks // 2, 30, 9, rnd.choice([42, 44, 46]), 80)
+        note(t, 60, drums, 36 if beat % 2 == 0 else 38, 110)
+        note(t + ticks // 2, 30, drums, rnd.choice([42, 44, 46]), 80)
 events.sort(key=lambda e: e[0])
 track = bytearray(b'\x00\xFF\x51\x03' + struct.pack('>I', 60000000 // tempo)[1:])
 last = 0
@@ -154,12 +155,23 @@ render() { # source seed style seconds out rate
         spi) if [ "$style" = drums ]; then collage "$seed" "$seconds" "$out" "$rate" 'drum_*'; else collage "$seed" "$seconds" "$out" "$rate" '*'; fi; return ;;
         sox) synthesis "$seed" "$seconds" "$out" "$rate"; return ;;
     esac
-    make_midi "$seed" "$style" "$seconds" "$out.mid"
+    # The drum kits' SF2 holds one kit as bank 0, program 0, where a GM drum
+    # channel (channel 10, 0-based 9) looks for bank 128 and would stay silent:
+    # their drums go on a melodic channel, whose program 0 is the kit.
+    if [ "$source" = avl ]; then make_midi "$seed" "$style" "$seconds" "$out.mid" 10
+    else make_midi "$seed" "$style" "$seconds" "$out.mid"; fi
     if [ "$source" = fp ]; then
         timidity -c /etc/timidity/freepats.cfg -s "$rate" -Ow -o "$out-raw.wav" "$out.mid" >/dev/null 2>&1
     else
         fluidsynth -ni -q -g 0.6 -r "$rate" -O float -T wav -F "$out-raw.wav" "${soundfont[$source]}" "$out.mid" >/dev/null 2>&1
     fi
+    # A render that stayed silent (a preset the font lacks) would leave only
+    # rounding noise, which the normalising below would raise to full scale.
+    local peak
+    peak=$(sox "$out-raw.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
+    awk -v p="${peak:-0}" 'BEGIN { exit !(p >= 0.001) }' ||
+        { echo "corpus: $source rendered nothing audible for $out (peak ${peak:-none}): not made" >&2
+          rm -f "$out.mid" "$out-raw.wav"; return 1; }
     sox "$out-raw.wav" -c 2 -e float -b 32 "$out" pad 0 "$seconds" trim 0 "$seconds" norm -3
     rm -f "$out.mid" "$out-raw.wav"
 }
@@ -190,7 +202,7 @@ make_genuine() { # source index
         *) case $source in avl) style=drums ;; spi|sox) style=any ;; *) style=$(echo "sparse dense perc sustained" | cut -d' ' -f$(( seed % 4 + 1 ))) ;; esac ;;
     esac
     [ "$class" = sr48 ] && rate=48000
-    render "$source" "$seed" "$style" "$seconds" "$work.wav" "$rate"
+    render "$source" "$seed" "$style" "$seconds" "$work.wav" "$rate" || return 1
     case $class in
         lowpass) sox "$work.wav" -b 16 "$out" sinc -$(( 15000 + seed % 4001 )) ;;
         silence|dithersil)
@@ -284,7 +296,7 @@ export soundfont_args
 # settings evenly.
 make_item() { # source index position
     local name setting j
-    make_genuine "$1" "$2"
+    make_genuine "$1" "$2" || return 1
     read -r -a settings <<<"$settings_list"
     name=$(basename "$(ls "$corpus"/genuine/"$1"-*-"$(printf %03d "$2")".wav)" .wav)
     for j in $(seq 0 $((per_item - 1))); do
