@@ -29,7 +29,9 @@ int RunAnalysis(const std::string& shownPath, std::FILE* file, bool evidence)
     std::fflush(stderr);
     std::fclose(stderr);
     std::string report = FormatReport(shownPath, analysis);
-    if (evidence && analysis.problem.empty())
+    // A track measured on too little to judge still has its evidence: the
+    // fit needs to see it left out for that.
+    if (evidence && analysis.edge.measured)
         report += FormatEvidence(analysis);
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);

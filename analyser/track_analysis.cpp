@@ -203,6 +203,13 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     Judgement judgement = JudgeSource(analysis.edge, {analysis.mp3, analysis.mp2, analysis.aac, analysis.vorbis, analysis.opus},
                                       format.sampleRate, readings);
     analysis.kind = judgement.lossy ? SOURCE_LOSSY : SOURCE_CDDA;
+    if (!judgement.judged)
+    {
+        // Every stretch was an onset, a fade, clipped or silent, or the band
+        // too narrow for the tests: nothing to judge on.
+        analysis.kind = SOURCE_UNQUALIFIED;
+        analysis.problem = "too few frames fit for any codec's grid test";
+    }
     analysis.probability = judgement.probability;
     analysis.family = judgement.family;
     analysis.bandLimited = judgement.bandLimited;
@@ -295,7 +302,9 @@ TrackAnalysis FinishTrackAnalysis(TrackAnalyser* analyser, const std::function<v
     format.sampleRate = REREAD_AT_RATE;
     long long readBackFrames = frames * RATE_CHANGE_UP / RATE_CHANGE_DOWN;
     TrackAnalysis reread = AnalyseKept(format, readBackFrames, std::move(readBack), Stage(progress, 50, 100), 2);
-    if (!own.problem.empty() || !RereadWins(own, reread))
+    // A track refused before its measures is refused at any rate; one with
+    // too little to test at its own rate may still show a codec read back.
+    if (!own.edge.measured || !RereadWins(own, reread))
         return own;
     // The track is still described as it is; its measures are the reading's.
     reread.sampleRate = own.sampleRate;
@@ -446,7 +455,9 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
                       analysis.channels, analysis.bitsPerSample, analysis.isFloat ? "float" : "integer", analysis.seconds);
         report += line;
     }
-    if (!analysis.problem.empty())
+    // A track refused before its measures gives only the reason; one measured
+    // on too little gives its measures too (the reason closes the report).
+    if (!analysis.problem.empty() && !analysis.edge.measured)
     {
         report += "Reason: " + analysis.problem + "\n";
         report += "Could not qualify the source of this track\n";
@@ -497,6 +508,12 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
         report += line;
     }
     report += "Believed codec family: " + analysis.family + "\n";
+    if (!analysis.problem.empty())
+    {
+        report += "Reason: " + analysis.problem + "\n";
+        report += "Could not qualify the source of this track\n";
+        return report;
+    }
     if (analysis.family == "MP3")
         report += Mp3BitrateLine(analysis);
     if (analysis.family == "MP2")

@@ -17,6 +17,9 @@
 //   wall; a wall (a steady steep band edge) raises P(lossy) but never makes
 //   the verdict: below the threshold the verdict is lossless and its
 //   probability at least one half.
+// - A track on which no family tested as many frames as a verdict needs
+//   passing is not judged: a per cent for it would claim what nothing
+//   measured. tools/fit_verdict.py leaves such tracks out of the fit.
 #include "verdict.h"
 
 #include <algorithm>
@@ -25,14 +28,14 @@
 namespace {
 
 const int FRAMES_PASSED_MIN = 8;                // fewer passing frames are never a verdict
-const double VERDICT_EXCESS_THRESHOLD = 6.195;  // fitted, see above
-const double VERDICT_SLOPE = 0.262;             // fitted, see above
-const double VERDICT_WALL_WEIGHT = 0.011;       // fitted, see above
+const double VERDICT_EXCESS_THRESHOLD = 6.152;  // fitted, see above
+const double VERDICT_SLOPE = 0.331;             // fitted, see above
+const double VERDICT_WALL_WEIGHT = 0.000;       // fitted, see above
 // A track read on two time bases (a 48 kHz track also read back at 44.1
 // kHz) has two chances to pass by chance: the threshold rises by the fitted
 // null's Gumbel scale times ln 2 so the false alarms stay one in 10,000. The
 // scale is the fit's own (tools/fit_verdict.py prints it beside the others).
-const double VERDICT_NULL_SCALE = 0.674;
+const double VERDICT_NULL_SCALE = 0.670;
 const double WALL_DROP_DB = 20;        // a fall this deep at the edge is a wall
 const double WALL_CLEAR_HZ = 2000;     // ... if it is this far below the top of the band
 const double WALL_STEADY_MIN = 0.5;    // ... and steady in this share of the loud frames
@@ -74,8 +77,24 @@ double LossyProbability(double excess, double wall, int readings)
     return 1 / (1 + std::exp(-(VERDICT_SLOPE * (excess - VerdictThreshold(readings)) + VERDICT_WALL_WEIGHT * wall)));
 }
 
+bool AnyFamilyTested(const FamilyGrids& grids)
+{
+    for (const GridResult* grid : {&grids.mp3, &grids.mp2, &grids.aac, &grids.vorbis, &grids.opus})
+        if (grid->measured && grid->framesTested >= FRAMES_PASSED_MIN)
+            return true;
+    return false;
+}
+
 Judgement JudgeSource(const BandEdge& edge, const FamilyGrids& grids, int sampleRate, int readings)
 {
+    if (!AnyFamilyTested(grids))
+    {
+        Judgement untested;
+        untested.judged = false;
+        untested.family = "none";
+        untested.probability = 0;
+        return untested;
+    }
     // `transform`: families that count the same coefficients of the same
     // transform (AAC and Vorbis: an MDCT of 1024) share a number.
     struct Candidate

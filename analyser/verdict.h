@@ -12,6 +12,7 @@
 
 struct Judgement
 {
+    bool judged = true; // false when no family had frames enough to find its grid: nothing was measured
     bool lossy = false;
     int probability = 50; // per cent for the kind judged: lossy, or lossless
     std::string family;
@@ -44,6 +45,10 @@ struct FamilyGrids
     GridResult vorbis;
     GridResult opus;
 };
+
+// Whether some family tested frames enough that a codec's grid, had it been
+// there, could have made a verdict.
+bool AnyFamilyTested(const FamilyGrids& grids);
 
 // `readings`: on how many time bases the track is read (see verdict.cpp).
 Judgement JudgeSource(const BandEdge& edge, const FamilyGrids& grids, int sampleRate, int readings = 1);

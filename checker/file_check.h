@@ -13,7 +13,7 @@ enum CheckKind
     CHECK_GENUINE,     // judged lossless from the start (CDDA)
     CHECK_LOSSY,       // judged to have been through a lossy codec
     CHECK_LOSSY_CODEC, // the file itself is coded lossily (MP3, AAC, Vorbis, Opus, ...)
-    CHECK_UNQUALIFIED, // read, but not judged (too short, silent, unusual sample rate)
+    CHECK_UNQUALIFIED, // read, but not judged (too short, silent, unusual sample rate, too few frames to test)
     CHECK_UNREADABLE   // could not be read whole: empty, truncated, damaged, not audio
 };
 

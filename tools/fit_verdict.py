@@ -23,6 +23,9 @@ The procedure, the same in every fold and for the shipped constants:
   slope > 0 and wall_weight >= 0 by maximum likelihood (with a small ridge),
   genuine and lossy training items weighed to a prior of one half. "MPEG" when a family with at
   least 8 passing frames reaches the threshold (then P(lossy) >= 0.5).
+- An item on which no family tested FRAMES_PASSED_MIN frames is not judged
+  ("unqualified": nothing was measured that could have shown a codec) and
+  plays no part in the fit.
 - An item read on N time bases (the readings column: a 48 kHz track is also
   read back at 44.1 kHz) has N chances to pass by chance: its threshold rises
   by the fitted null's scale times ln N, which keeps the predicted false
@@ -61,6 +64,11 @@ def evidence(row):
         tested, passed = int(row.get(tested_key) or 0), int(row.get(passed_key) or 0)
         families.append((tested, passed, excess(tested, passed)))
     return families, float(row["wall"])
+
+
+def judged(families):
+    """Whether some family tested frames enough that a codec could have been caught."""
+    return any(tested >= FRAMES_PASSED_MIN for tested, _, _ in families)
 
 
 def largest_excess(families, floor_at_zero=True):
@@ -153,7 +161,7 @@ def fit_map(points, threshold):
 
 def fit(rows):
     measured = [(r, evidence(r)) for r in rows]
-    measured = [(r, e) for r, e in measured if e is not None]
+    measured = [(r, e) for r, e in measured if e is not None and judged(e[0])]
     null = [largest_excess(e[0], floor_at_zero=False) for r, e in measured if is_genuine(r)]
     threshold, scale = gumbel_threshold([v for v in null if v is not None])
     # A raised threshold is the same as a lowered excess.
@@ -170,6 +178,8 @@ def judge(row, constants):
     if e is None:
         return row["verdict"], row["probability"], row["family"]
     families, wall = e
+    if not judged(families):
+        return "unqualified", "", "none"
     z = largest_excess(families)
     p = 1 / (1 + math.exp(-(slope * (z - threshold) + wall_weight * wall)))
     caught = [(x, name) for (tested, passed, x), name in zip(families, FAMILIES)
@@ -223,7 +233,7 @@ def main():
         constants = fit(training)
         tested = [r for r in rows if source_of(r) == source]
         largest = max((largest_excess(evidence(r)[0]) for r in tested
-                       if is_genuine(r) and evidence(r) is not None), default=float("nan"))
+                       if is_genuine(r) and evidence(r) is not None and judged(evidence(r)[0])), default=float("nan"))
         print(f"{source:<8} {constants[0]:9.3f} {constants[1]:7.3f} {constants[2]:7.3f} {largest:32.2f}")
         for r in tested:
             held_out[id(r)] = judge(r, constants)

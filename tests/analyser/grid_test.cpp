@@ -173,6 +173,9 @@ struct GenuineCase
     const char* label;
     std::string (*track)();
     const char* tool; // needed to make the track, or ""
+    // SOURCE_UNQUALIFIED: nothing in it fits the tests (no frame of the
+    // track could show a codec), so it must not be judged at all.
+    SourceKind kind = SOURCE_CDDA;
 };
 
 class GenuineTest : public testing::TestWithParam<GenuineCase>
@@ -185,8 +188,11 @@ TEST_P(GenuineTest, IsNotCalledMpeg)
     if (*c.tool != '\0' && !HaveTool(c.tool))
         GTEST_SKIP() << c.tool << " is not installed (tools/setup.sh installs it)";
     TrackAnalysis analysis = Analyse(c.track());
-    ASSERT_TRUE(analysis.problem.empty()) << analysis.problem;
-    EXPECT_EQ(SOURCE_CDDA, analysis.kind) << FormatReport(c.label, analysis);
+    EXPECT_EQ(c.kind, analysis.kind) << FormatReport(c.label, analysis);
+    if (c.kind == SOURCE_UNQUALIFIED)
+        EXPECT_EQ("too few frames fit for any codec's grid test", analysis.problem);
+    else
+        EXPECT_TRUE(analysis.problem.empty()) << analysis.problem;
     EXPECT_EQ("none", analysis.family);
 }
 
@@ -248,9 +254,10 @@ std::string ResampledTo48k()
 }
 
 // Twenty seconds of a 24-bit 48 kHz track holding one value in each channel,
-// as a drum kit's rendering with a large DC offset does between hits. Read
+// as a rendering left with a large DC offset after its last note does. Read
 // back at 44.1 kHz, the rate change's own float rounding drew a pattern at
-// the 24-bit step there, and Vorbis frames passed 57 of 181.
+// the 24-bit step there, and Vorbis frames passed 57 of 181. Nothing in it
+// can show a codec, so it is not judged.
 std::string HeldOffsetsAt48k()
 {
     std::string sample = LittleBytes(static_cast<std::uint32_t>(-1950014), 3) +
@@ -285,13 +292,13 @@ std::string TwentyFourBit()
 INSTANTIATE_TEST_SUITE_P(Genuine, GenuineTest,
                          testing::Values(GenuineCase{"unencoded", Unencoded, ""},
                                          GenuineCase{"low-passed at 16 kHz", LowPassed, ""},
-                                         GenuineCase{"sparse hits after silence", Hits, ""},
+                                         GenuineCase{"sparse hits after silence", Hits, "", SOURCE_UNQUALIFIED},
                                          GenuineCase{"quiet plucked notes", Quiet, ""},
                                          GenuineCase{"upsampled to 96 kHz", Upsampled, "sox"},
                                          GenuineCase{"24-bit", TwentyFourBit, ""},
                                          GenuineCase{"made at 48 kHz", At48k, ""},
                                          GenuineCase{"resampled to 48 kHz", ResampledTo48k, "sox"},
-                                         GenuineCase{"24-bit at 48 kHz holding an offset", HeldOffsetsAt48k, ""},
+                                         GenuineCase{"24-bit at 48 kHz holding an offset", HeldOffsetsAt48k, "", SOURCE_UNQUALIFIED},
                                          GenuineCase{"a chord stepped in level every 128 samples", SteppedChord, ""},
                                          GenuineCase{"a chord at 96 kHz stepped every 256 samples", SteppedChordAt96k, ""},
                                          GenuineCase{"a minute of one steady tone", SteadyTone, ""},

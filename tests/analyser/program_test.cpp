@@ -100,6 +100,24 @@ TEST(AnalyserProgram, UnreadableFileIsNotQualified)
     EXPECT_NE(std::string::npos, run.out.find("\nCould not qualify the source of this track\n")) << run.out;
 }
 
+// --evidence gives the measures the verdict was drawn from, also where they
+// were too few to judge on (the fit must see such a track to leave it out);
+// a file refused before any measure has none.
+TEST(AnalyserProgram, EvidenceWhereverMeasured)
+{
+    std::string track = testing::TempDir() + "trellvane sparse hits.wav";
+    {
+        std::ofstream file(track, std::ios::binary);
+        file << StereoWav16(SparseHits(8 * 44100, 44100), 44100);
+    }
+    ProgramRun run = RunAnalyser("-v --evidence \"" + track + "\"");
+    std::remove(track.c_str());
+    EXPECT_NE(std::string::npos, run.out.find("\nCould not qualify the source of this track\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("\nEvidence: MP3 ")) << run.out;
+    ProgramRun refused = RunAnalyser("-v --evidence \"" + testing::TempDir() + "no such file.wav\"");
+    EXPECT_EQ(std::string::npos, refused.out.find("Evidence:")) << refused.out;
+}
+
 TEST(AnalyserProgram, NoTrackIsAUsageError)
 {
     ProgramRun run = RunAnalyser("-v -m2");

@@ -58,6 +58,17 @@ TrackAnalysis Refused(const char* why)
     return analysis;
 }
 
+// Measured, but no family tested frames enough to judge on.
+TrackAnalysis Untested()
+{
+    TrackAnalysis analysis = Measured(SOURCE_UNQUALIFIED, 0);
+    analysis.mp3.framesTested = 5;
+    analysis.mp3.framesPassed = 1;
+    analysis.family = "none";
+    analysis.problem = "too few frames fit for any codec's grid test";
+    return analysis;
+}
+
 struct ReportCase
 {
     const char* label;
@@ -95,8 +106,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"lossless", Measured(SOURCE_CDDA, 88), "This track looks like CDDA with probability 88%", "Band edge: 16000 Hz"},
         ReportCase{"frames counted", Measured(SOURCE_LOSSY, 99), "This track looks like MPEG with probability 99%", "; 180 of 200 frames pass)"},
         ReportCase{"not a WAV file", Refused("not a WAV file"), "Could not qualify the source of this track", "Reason: not a WAV file"},
-        ReportCase{"too short", Refused("too short to judge (under 2 seconds)"), "Could not qualify the source of this track", "Reason: too short"}),
+        ReportCase{"too short", Refused("too short to judge (under 2 seconds)"), "Could not qualify the source of this track", "Reason: too short"},
+        ReportCase{"measured on too little", Untested(), "Could not qualify the source of this track", "Reason: too few frames"}),
     LabelName());
+
+// A track measured on too little still shows what was measured.
+TEST(ReportMeasures, UntestedTrackKeepsItsMeasures)
+{
+    std::string report = FormatReport("x.wav", Untested());
+    EXPECT_NE(std::string::npos, report.find("Band edge: 16000 Hz")) << report;
+    EXPECT_NE(std::string::npos, report.find("; 1 of 5 frames pass)")) << report;
+    EXPECT_EQ(std::string::npos, report.find("looks like")) << report;
+}
 
 TEST(ReportMeasures, MeasureLinesNeverHoldTheVerdictsWords)
 {
@@ -136,6 +157,7 @@ struct JudgeCase
     bool lossy;
     const char* family;
     bool bandLimited;
+    bool judged = true; // false: no family tested frames enough for a verdict
 };
 
 class JudgeTest : public testing::TestWithParam<JudgeCase>
@@ -162,8 +184,14 @@ TEST_P(JudgeTest, JudgesAndNamesTheFamily)
     EXPECT_EQ(c.lossy, judgement.lossy);
     EXPECT_EQ(c.family, judgement.family);
     EXPECT_EQ(c.bandLimited, judgement.bandLimited);
-    EXPECT_GE(judgement.probability, 50);
-    EXPECT_LE(judgement.probability, 99);
+    EXPECT_EQ(c.judged, judgement.judged);
+    if (!c.judged)
+        EXPECT_EQ(0, judgement.probability);
+    else
+    {
+        EXPECT_GE(judgement.probability, 50);
+        EXPECT_LE(judgement.probability, 99);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,8 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
         JudgeCase{"Vorbis grid", Edge(22050, 0, 0), {Grid(240, 25), Grid(240, 0), Grid(240, 90), Grid(240, 238), GridResult()}, true, "Vorbis", false},
         JudgeCase{"Opus grid", Edge(20000, 60, 0.95), {Grid(240, 20), Grid(240, 0), Grid(240, 31), Grid(240, 24), Grid(240, 150)}, true, "Opus", false},
         JudgeCase{"Opus at chance beside an AAC grid", Edge(22050, 0, 0), {Grid(240, 20), Grid(240, 0), Grid(240, 220), Grid(240, 60), Grid(240, 30)}, true, "AAC", false},
-        JudgeCase{"too few frames to tell", Edge(22050, 0, 0), {Grid(6, 6), Grid(6, 6), Grid(6, 0), Grid(6, 1), GridResult()}, false, "none", false},
-        JudgeCase{"not measured", Edge(22050, 0, 0), {GridResult(), GridResult(), GridResult(), GridResult(), GridResult()}, false, "none", false},
+        // Under eight frames tested in every family nothing could have been caught: not judged.
+        JudgeCase{"too few frames to tell", Edge(22050, 0, 0), {Grid(7, 7), Grid(7, 7), Grid(7, 0), Grid(6, 1), GridResult()}, false, "none", false, false},
+        JudgeCase{"not measured", Edge(16000, 45, 0.97), {GridResult(), GridResult(), GridResult(), GridResult(), GridResult()}, false, "none", false, false},
+        JudgeCase{"eight frames in one family", Edge(22050, 0, 0), {Grid(8, 1), GridResult(), GridResult(), GridResult(), GridResult()}, false, "none", false},
         JudgeCase{"steady wall without a grid", Edge(16000, 45, 0.97), {Grid(240, 30), Grid(240, 0), Grid(240, 25), Grid(240, 26), GridResult()}, false, "none", true},
         JudgeCase{"roll-off near the top", Edge(21500, 30, 0.9), {Grid(240, 30), Grid(240, 0), Grid(240, 25), Grid(240, 26), GridResult()}, false, "none", false}),
     LabelName());
