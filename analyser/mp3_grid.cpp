@@ -16,13 +16,26 @@ const int BANDS = POLYPHASE_BANDS;
 const int TAPS = POLYPHASE_TAPS;
 const int LINES = 18;              // MDCT lines per band
 const int GRANULE = BANDS * LINES; // 576 samples
+// A short block: three MDCTs of 12 band samples, 6 lines each, at steps 6, 12
+// and 18 of the granule's 36. LAME codes onsets so, and sharp-edged waves
+// throughout (the sox synthesis items it missed were 67-100 % short blocks).
+const int SHORT_LINES = 6;
+const int SHORT_WINDOWS = 3;
 const int FRAME_GRANULES = 3;      // granules counted per snippet
 const int FRAME_STEPS = (FRAME_GRANULES + 1) * LINES + LINES - 1; // band samples for any of the 18 shifts
 const std::size_t SEARCH_FRAMES = 8;
 const std::size_t LATTICE_SEARCH_FRAMES = 2; // of them, the first also searched on the lattice
-// The references sit whole polyphase steps away (the same band samples),
-// never a whole granule: in pairs, 2 to 8 steps either side.
-const int REFERENCE_STEPS[GRID_REFERENCES] = {2, -2, 4, -4, 6, -6, 8, -8};
+const std::size_t SHORT_SEARCH_FRAMES = 4;   // ... and the first four also read as short blocks
+// The references sit whole polyphase steps away (the same band samples), in
+// pairs either side, each at its own place modulo a granule's 18 steps (a
+// frame d steps on and one 18 - d steps back are the same frame) and never a
+// whole short window's 6 steps away (granules of short blocks read 6 steps
+// later have all three windows on the codec's, and tie with it). A set with
+// two references on one place (2, 4, 8 and 10 steps) gave the grid one
+// chance in 7: on the genuine dev items the MP3 test's mean excess rose from
+// -0.3 to +0.6 standard deviations; with this one it is -0.3, as with 2, 4,
+// 6 and 8 before short blocks were read.
+const int REFERENCE_STEPS[GRID_REFERENCES] = {2, -2, 4, -4, 7, -7, 8, -8};
 #ifndef ALIAS_SIGN
 #define ALIAS_SIGN 1
 #endif
@@ -47,6 +60,12 @@ struct Analyser
 {
     PolyphaseAnalyser polyphase;
     MdctPlan mdct;
+    // A short window's MDCT: the sine window, then the MDCT's folding of 12
+    // samples into 6 and a 6-point DCT-IV as a table (orthonormal; at that
+    // size a plan's overhead would be most of the work).
+    float shortWindow[2 * SHORT_LINES] = {};
+    float shortTable[SHORT_LINES][SHORT_LINES] = {};
+    bool shortBlocks = true; // read each granule as a short block too
     int highBand = 0; // bands 0 .. highBand - 1 are analysed
     int zeroLine = 0; // the lowest line whose zeros count
     const int* bandEdges = nullptr; // scale-factor bands, or none at this rate
@@ -63,6 +82,13 @@ void PrepareAnalyser(Analyser* analyser)
 {
     PreparePolyphase(&analyser->polyphase, 0, analyser->highBand);
     MakeMdctPlan(SineWindow(LINES), &analyser->mdct);
+    const double pi = 3.14159265358979323846;
+    for (int n = 0; n < 2 * SHORT_LINES; ++n)
+        analyser->shortWindow[n] = static_cast<float>(std::sin(pi * (n + 0.5) / (2 * SHORT_LINES)));
+    for (int k = 0; k < SHORT_LINES; ++k)
+        for (int n = 0; n < SHORT_LINES; ++n)
+            analyser->shortTable[k][n] =
+                static_cast<float>(std::sqrt(2.0 / SHORT_LINES) * std::cos(pi / SHORT_LINES * (n + 0.5) * (k + 0.5)));
 }
 
 // The alias-reduction butterflies the encoder applies between neighbouring
@@ -105,6 +131,46 @@ void GranuleLines(Analyser* analyser, const std::vector<float>& bandSamples, int
         RunMdct(&analyser->mdct, block, &(*lines)[static_cast<std::size_t>(b * LINES)]);
     }
     ReduceAliasing(lines->data(), bands);
+}
+
+// The same granule read as a short block: no butterflies (the encoder
+// applies none to short blocks). Only the bands whose zeros count are read;
+// each band's three windows lie one after another in its 18 lines.
+void ShortGranuleLines(Analyser* analyser, const std::vector<float>& bandSamples, int first, std::vector<float>* lines)
+{
+    int bands = analyser->highBand;
+    lines->resize(static_cast<std::size_t>(bands * LINES));
+    float block[2 * LINES];
+    for (int b = LOWEST_BAND; b < bands; ++b)
+    {
+        const float* band = &bandSamples[static_cast<std::size_t>(b * FRAME_STEPS + first)];
+        bool odd = (b & 1) != 0;
+        for (int i = 0; i < 2 * LINES; ++i)
+            block[i] = odd && (i & 1) ? -band[i] : band[i];
+        for (int w = 0; w < SHORT_WINDOWS; ++w)
+        {
+            const float* x = block + SHORT_LINES + w * SHORT_LINES;
+            float z[2 * SHORT_LINES];
+            for (int n = 0; n < 2 * SHORT_LINES; ++n)
+                z[n] = analyser->shortWindow[n] * x[n];
+            // Quarters a b c d of the windowed samples fold to (-c reversed - d, a - b reversed).
+            const int half = SHORT_LINES / 2;
+            float folded[SHORT_LINES];
+            for (int i = 0; i < half; ++i)
+            {
+                folded[i] = -z[SHORT_LINES + half - 1 - i] - z[SHORT_LINES + half + i];
+                folded[half + i] = z[i] - z[SHORT_LINES - 1 - i];
+            }
+            float* out = &(*lines)[static_cast<std::size_t>(b * LINES + w * SHORT_LINES)];
+            for (int k = 0; k < SHORT_LINES; ++k)
+            {
+                float sum = 0;
+                for (int n = 0; n < SHORT_LINES; ++n)
+                    sum += analyser->shortTable[k][n] * folded[n];
+                out[k] = sum;
+            }
+        }
+    }
 }
 
 // The polyphase run of a snippet for the alignments of one phase (0 .. 31):
@@ -194,6 +260,51 @@ void ReadGranule(Analyser* analyser, int first, int g)
         GranuleLines(analyser, analyser->bandSamples[1], first + g * LINES, &analyser->lines[1]);
 }
 
+// Near-zero lines of one short window of one channel, in the bands whose zeros count.
+long ShortWindowZeros(const Analyser& analyser, const float* lines, int w)
+{
+    long zeros = 0;
+    for (int b = LOWEST_BAND; b < analyser.highBand; ++b)
+        zeros += ZerosBetween(lines, b * LINES + w * SHORT_LINES, b * LINES + (w + 1) * SHORT_LINES, analyser.floor);
+    return zeros;
+}
+
+// A channel pair's zeros as a short block: three times those of its poorest
+// window. A codec's short block zeroes lines in all three; a genuine track
+// whose level steps once per block of 384 or 576 samples spares near-zeros
+// in the windows between two steps but not in the one across a step. Summed
+// over the windows, the dev items stepped per block reached MP3 excesses of
+// 5.3 and 5.1 (384 and 576); with the poorest window at most 4.1 (5.8 before
+// short blocks were read).
+long ShortPairZeros(const Analyser& analyser, const float* a, const float* b)
+{
+    long least = -1;
+    for (int w = 0; w < SHORT_WINDOWS; ++w)
+    {
+        long zeros = ShortWindowZeros(analyser, a, w) + (b != nullptr ? ShortWindowZeros(analyser, b, w) : 0);
+        least = least < 0 ? zeros : std::min(least, zeros);
+    }
+    return SHORT_WINDOWS * least;
+}
+
+// The lines a short block explains, as left and right or as mid and side.
+long ExplainedShortGranule(Analyser* analyser)
+{
+    if (!analyser->stereo)
+        return ShortPairZeros(*analyser, analyser->lines[0].data(), nullptr);
+    FormMidSide(analyser);
+    return std::max(ShortPairZeros(*analyser, analyser->lines[0].data(), analyser->lines[1].data()),
+                    ShortPairZeros(*analyser, analyser->mid.data(), analyser->side.data()));
+}
+
+// The same as a short block.
+void ReadShortGranule(Analyser* analyser, int first, int g)
+{
+    ShortGranuleLines(analyser, analyser->bandSamples[0], first + g * LINES, &analyser->lines[0]);
+    if (analyser->stereo)
+        ShortGranuleLines(analyser, analyser->bandSamples[1], first + g * LINES, &analyser->lines[1]);
+}
+
 // The lines the codec explains in the frame on the track's grid
 // `alignment`, from the band samples of its phase (RunPhase).
 long CountFrame(Analyser* analyser, const Snippet& snippet, int alignment)
@@ -203,7 +314,16 @@ long CountFrame(Analyser* analyser, const Snippet& snippet, int alignment)
     for (int g = 0; g < FRAME_GRANULES; ++g)
     {
         ReadGranule(analyser, first, g);
-        explained += ExplainedGranule(analyser);
+        long granule = ExplainedGranule(analyser);
+        // Read as a short block too, by its zeros alone (the lattice is read
+        // on long blocks' bands), whichever explains more: the same rule at
+        // every alignment, so chance stays the same.
+        if (analyser->shortBlocks)
+        {
+            ReadShortGranule(analyser, first, g);
+            granule = std::max(granule, ExplainedShortGranule(analyser));
+        }
+        explained += granule;
     }
     return explained;
 }
@@ -356,12 +476,15 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
     // a codec left few zeros, only the lattice finds its alignment), the
     // others only their zeros: the lattice at all 576 alignments costs about
     // a tenth of a second per snippet, against about a second for the whole
-    // analysis of a four-minute track.
+    // analysis of a four-minute track. Half of them are also read as short
+    // blocks (the search reads 576 alignments, so this is where short blocks
+    // cost: on all eight they took a tenth of a 48 kHz track's time).
     std::vector<long> counts(GRANULE, 0);
     for (std::size_t index = 0; index < search.size(); ++index)
     {
         const Snippet& snippet = *search[index];
         analyser.lattice = analyser.bandEdges != nullptr && index < LATTICE_SEARCH_FRAMES;
+        analyser.shortBlocks = index < SHORT_SEARCH_FRAMES;
         for (int phase = 0; phase < BANDS; ++phase)
         {
             RunPhase(&analyser, snippet, phase);
@@ -372,6 +495,7 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
     int best = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 
     analyser.lattice = analyser.bandEdges != nullptr;
+    analyser.shortBlocks = true;
     std::vector<FrameCount> frames;
     long perFrame = static_cast<long>(FRAME_GRANULES * analyser.highBand * LINES * (analyser.stereo ? 2 : 1));
     for (std::size_t index = 0; index < test.size(); ++index)

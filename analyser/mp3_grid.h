@@ -4,7 +4,9 @@
 // one of the 576 alignments. A frame counts the lines the codec explains:
 // every line of a scale-factor band that lies on Layer III's quantiser
 // lattice (mp3_lattice.h), and elsewhere the near-zero lines above about
-// 4 kHz. See codec_grid.h for the scoring. Window-free.
+// 4 kHz; each granule read both as a long block and as a short one (three
+// 6-line MDCTs per band), whichever explains more. See codec_grid.h for the
+// scoring. Window-free.
 #pragma once
 
 #include "bitrate_estimate.h"

@@ -112,6 +112,12 @@ const std::string& QuietNotes()
     return track;
 }
 
+const std::string& SquareWaves()
+{
+    static const std::string track = StereoWav16(SquareChord(8 * RATE, RATE), RATE);
+    return track;
+}
+
 class CaughtTest : public testing::TestWithParam<CodecCase>
 {
 };
@@ -146,6 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CodecCase{"lame 320 kbps", "lame", Lame("-b 320"), "MP3"},
                     CodecCase{"lame 128 kbps, quiet notes", "lame", Lame("-b 128"), "MP3", QuietNotes},
                     CodecCase{"lame V0", "lame", Lame("-V0"), "MP3"},
+                    // Coded nearly all in short blocks: read as long blocks only, it showed no grid.
+                    CodecCase{"lame 256 kbps, short blocks", "lame", Lame("-b 256"), "MP3", SquareWaves},
                     CodecCase{"ffmpeg MP2 256 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 256k", "mp2", "mp3"), "MP2"},
                     CodecCase{"twolame 384 kbps", "twolame",
                               "twolame --quiet -b 384 \"$0\" \"$1.mp2\" && " + std::string(FFMPEG) +
@@ -194,6 +202,11 @@ TEST_P(GenuineTest, IsNotCalledMpeg)
     else
         EXPECT_TRUE(analysis.problem.empty()) << analysis.problem;
     EXPECT_EQ("none", analysis.family);
+}
+
+std::string SquareWavesTrack()
+{
+    return SquareWaves();
 }
 
 std::string Unencoded()
@@ -303,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(Genuine, GenuineTest,
                                          GenuineCase{"a chord at 96 kHz stepped every 256 samples", SteppedChordAt96k, ""},
                                          GenuineCase{"a minute of one steady tone", SteadyTone, ""},
                                          GenuineCase{"plucked notes decaying", Decaying, ""},
-                                         GenuineCase{"music with drum hits", MusicWithHits, ""}),
+                                         GenuineCase{"music with drum hits", MusicWithHits, ""},
+                                         GenuineCase{"square waves", SquareWavesTrack, ""}),
                          LabelName());
 
 // Stepped once per block of 256 at 96 kHz, a chord gives the Vorbis test

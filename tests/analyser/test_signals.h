@@ -81,6 +81,23 @@ inline std::vector<float> SparseHits(std::size_t count, double rate)
     return signal;
 }
 
+// Two square waves a fifth apart, as a plain oscillator makes them (no band
+// limit, each edge a jump within one sample): steady, yet LAME codes nearly
+// every granule of it as a short block (at 256 kbps 1,226 of 1,236).
+inline std::vector<float> SquareChord(std::size_t count, double rate)
+{
+    const double pitches[] = {220.0, 330.0};
+    std::vector<float> signal(count, 0.0f);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        double sum = 0;
+        for (double pitch : pitches)
+            sum += std::fmod(pitch * static_cast<double>(i) / rate, 1.0) < 0.5 ? 0.2 : -0.2;
+        signal[i] = static_cast<float>(sum);
+    }
+    return signal;
+}
+
 // Plucked notes, partials up to 20 kHz each decaying the faster the higher it
 // lies (in 0.3 s over the square root of its number), one after another
 // without silence: every fit stretch of such a track lies in a decay, so the
