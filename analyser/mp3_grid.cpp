@@ -8,6 +8,7 @@
 #include "transform.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -113,10 +114,20 @@ void ReduceAliasing(float* lines, int bands)
     }
 }
 
+// Band b's 36 samples from step `first`, as the MDCT takes them. The decoder
+// turns every other sample of the odd bands upside down after its inverse
+// MDCT (the polyphase bands alternate in spectral direction), so the same is
+// done before the MDCT here.
+void BandBlock(const std::vector<float>& bandSamples, int b, int first, float (&block)[2 * LINES])
+{
+    const float* band = &bandSamples[static_cast<std::size_t>(b * FRAME_STEPS + first)];
+    bool odd = (b & 1) != 0;
+    for (int i = 0; i < 2 * LINES; ++i)
+        block[i] = odd && (i & 1) ? -band[i] : band[i];
+}
+
 // The lines of one channel's granule whose 36 band samples start at step
-// `first`. The decoder turns every other sample of the odd bands upside down
-// after its inverse MDCT (the polyphase bands alternate in spectral
-// direction), so the same is done before the MDCT here.
+// `first`, read as a long block.
 void GranuleLines(Analyser* analyser, const std::vector<float>& bandSamples, int first, std::vector<float>* lines)
 {
     int bands = analyser->highBand;
@@ -124,13 +135,34 @@ void GranuleLines(Analyser* analyser, const std::vector<float>& bandSamples, int
     float block[2 * LINES];
     for (int b = 0; b < bands; ++b)
     {
-        const float* band = &bandSamples[static_cast<std::size_t>(b * FRAME_STEPS + first)];
-        bool odd = (b & 1) != 0;
-        for (int i = 0; i < 2 * LINES; ++i)
-            block[i] = odd && (i & 1) ? -band[i] : band[i];
+        BandBlock(bandSamples, b, first, block);
         RunMdct(&analyser->mdct, block, &(*lines)[static_cast<std::size_t>(b * LINES)]);
     }
     ReduceAliasing(lines->data(), bands);
+}
+
+// One short window's 6 lines from its 12 band samples: the window, the
+// MDCT's folding of quarters a b c d to (-c reversed - d, a - b reversed),
+// then the 6-point DCT-IV.
+void ShortWindowLines(const Analyser& analyser, const float* x, float* out)
+{
+    const int half = SHORT_LINES / 2;
+    float z[2 * SHORT_LINES];
+    for (int n = 0; n < 2 * SHORT_LINES; ++n)
+        z[n] = analyser.shortWindow[n] * x[n];
+    float folded[SHORT_LINES];
+    for (int i = 0; i < half; ++i)
+    {
+        folded[i] = -z[SHORT_LINES + half - 1 - i] - z[SHORT_LINES + half + i];
+        folded[half + i] = z[i] - z[SHORT_LINES - 1 - i];
+    }
+    for (int k = 0; k < SHORT_LINES; ++k)
+    {
+        float sum = 0;
+        for (int n = 0; n < SHORT_LINES; ++n)
+            sum += analyser.shortTable[k][n] * folded[n];
+        out[k] = sum;
+    }
 }
 
 // The same granule read as a short block: no butterflies (the encoder
@@ -143,33 +175,10 @@ void ShortGranuleLines(Analyser* analyser, const std::vector<float>& bandSamples
     float block[2 * LINES];
     for (int b = LOWEST_BAND; b < bands; ++b)
     {
-        const float* band = &bandSamples[static_cast<std::size_t>(b * FRAME_STEPS + first)];
-        bool odd = (b & 1) != 0;
-        for (int i = 0; i < 2 * LINES; ++i)
-            block[i] = odd && (i & 1) ? -band[i] : band[i];
+        BandBlock(bandSamples, b, first, block);
         for (int w = 0; w < SHORT_WINDOWS; ++w)
-        {
-            const float* x = block + SHORT_LINES + w * SHORT_LINES;
-            float z[2 * SHORT_LINES];
-            for (int n = 0; n < 2 * SHORT_LINES; ++n)
-                z[n] = analyser->shortWindow[n] * x[n];
-            // Quarters a b c d of the windowed samples fold to (-c reversed - d, a - b reversed).
-            const int half = SHORT_LINES / 2;
-            float folded[SHORT_LINES];
-            for (int i = 0; i < half; ++i)
-            {
-                folded[i] = -z[SHORT_LINES + half - 1 - i] - z[SHORT_LINES + half + i];
-                folded[half + i] = z[i] - z[SHORT_LINES - 1 - i];
-            }
-            float* out = &(*lines)[static_cast<std::size_t>(b * LINES + w * SHORT_LINES)];
-            for (int k = 0; k < SHORT_LINES; ++k)
-            {
-                float sum = 0;
-                for (int n = 0; n < SHORT_LINES; ++n)
-                    sum += analyser->shortTable[k][n] * folded[n];
-                out[k] = sum;
-            }
-        }
+            ShortWindowLines(*analyser, block + SHORT_LINES + w * SHORT_LINES,
+                             &(*lines)[static_cast<std::size_t>(b * LINES + w * SHORT_LINES)]);
     }
 }
 
@@ -252,12 +261,13 @@ int FirstGranuleStep(const Snippet& snippet, int alignment)
 }
 
 // The lines of granule `g` of a frame starting at band sample `first`, for
-// each channel.
-void ReadGranule(Analyser* analyser, int first, int g)
+// each channel, read as a long block or as a short one.
+void ReadGranule(Analyser* analyser, int first, int g, bool shortBlock = false)
 {
-    GranuleLines(analyser, analyser->bandSamples[0], first + g * LINES, &analyser->lines[0]);
+    auto read = shortBlock ? ShortGranuleLines : GranuleLines;
+    read(analyser, analyser->bandSamples[0], first + g * LINES, &analyser->lines[0]);
     if (analyser->stereo)
-        GranuleLines(analyser, analyser->bandSamples[1], first + g * LINES, &analyser->lines[1]);
+        read(analyser, analyser->bandSamples[1], first + g * LINES, &analyser->lines[1]);
 }
 
 // Near-zero lines of one short window of one channel, in the bands whose zeros count.
@@ -278,12 +288,9 @@ long ShortWindowZeros(const Analyser& analyser, const float* lines, int w)
 // short blocks were read).
 long ShortPairZeros(const Analyser& analyser, const float* a, const float* b)
 {
-    long least = -1;
+    long least = LONG_MAX;
     for (int w = 0; w < SHORT_WINDOWS; ++w)
-    {
-        long zeros = ShortWindowZeros(analyser, a, w) + (b != nullptr ? ShortWindowZeros(analyser, b, w) : 0);
-        least = least < 0 ? zeros : std::min(least, zeros);
-    }
+        least = std::min(least, ShortWindowZeros(analyser, a, w) + (b != nullptr ? ShortWindowZeros(analyser, b, w) : 0));
     return SHORT_WINDOWS * least;
 }
 
@@ -295,14 +302,6 @@ long ExplainedShortGranule(Analyser* analyser)
     FormMidSide(analyser);
     return std::max(ShortPairZeros(*analyser, analyser->lines[0].data(), analyser->lines[1].data()),
                     ShortPairZeros(*analyser, analyser->mid.data(), analyser->side.data()));
-}
-
-// The same as a short block.
-void ReadShortGranule(Analyser* analyser, int first, int g)
-{
-    ShortGranuleLines(analyser, analyser->bandSamples[0], first + g * LINES, &analyser->lines[0]);
-    if (analyser->stereo)
-        ShortGranuleLines(analyser, analyser->bandSamples[1], first + g * LINES, &analyser->lines[1]);
 }
 
 // The lines the codec explains in the frame on the track's grid
@@ -320,7 +319,7 @@ long CountFrame(Analyser* analyser, const Snippet& snippet, int alignment)
         // every alignment, so chance stays the same.
         if (analyser->shortBlocks)
         {
-            ReadShortGranule(analyser, first, g);
+            ReadGranule(analyser, first, g, true);
             granule = std::max(granule, ExplainedShortGranule(analyser));
         }
         explained += granule;

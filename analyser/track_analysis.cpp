@@ -442,6 +442,12 @@ std::string GridLine(const char* what, const char* share, const GridResult& grid
     return line;
 }
 
+// Why the track is not judged, and the contract's phrase for it.
+std::string RefusalLines(const std::string& problem)
+{
+    return "Reason: " + problem + "\nCould not qualify the source of this track\n";
+}
+
 } // namespace
 
 std::string FormatReport(const std::string& shownPath, const TrackAnalysis& analysis)
@@ -458,11 +464,7 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
     // A track refused before its measures gives only the reason; one measured
     // on too little gives its measures too (the reason closes the report).
     if (!analysis.problem.empty() && !analysis.edge.measured)
-    {
-        report += "Reason: " + analysis.problem + "\n";
-        report += "Could not qualify the source of this track\n";
-        return report;
-    }
+        return report + RefusalLines(analysis.problem);
     const BandEdge& edge = analysis.edge;
     if (analysis.readAtRate > 0)
     {
@@ -509,11 +511,7 @@ std::string FormatReport(const std::string& shownPath, const TrackAnalysis& anal
     }
     report += "Believed codec family: " + analysis.family + "\n";
     if (!analysis.problem.empty())
-    {
-        report += "Reason: " + analysis.problem + "\n";
-        report += "Could not qualify the source of this track\n";
-        return report;
-    }
+        return report + RefusalLines(analysis.problem);
     if (analysis.family == "MP3")
         report += Mp3BitrateLine(analysis);
     if (analysis.family == "MP2")
