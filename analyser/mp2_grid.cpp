@@ -4,6 +4,7 @@
 #include "polyphase_analysis.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -17,13 +18,31 @@ const std::size_t SEARCH_FRAMES = 8;
 // The lowest band counted: below about 2 kHz Layer II keeps so many levels
 // that the lattice's step drowns in the output's rounding.
 const int LOWEST_BAND = 3;
-// Tolerance of a lattice point, as a share of the step; the step must be so
-// large that the rounding noise stays well inside it.
+// Tolerance of a lattice point: a tenth of the step, or the rounding noise's
+// reach where that is wider.
 const double LATTICE_TOLERANCE = 0.1;
-const double NOISE_MARGIN = 4; // the tolerance in standard deviations of the rounding noise at the least
-// The largest lattice multiple tried for the part's peak: quantisers of up to
-// 127 levels; finer ones leave a step too small beside the rounding anyway.
-const int LEVEL_CAP = 64;
+// The alignment is searched on coarse lattices alone: a step of at least 40
+// deviations of the rounding noise (a tenth of it four deviations), the
+// peak at up to 64 steps (quantisers of up to 127 levels). They find the
+// codec's alignment as well as finer ones do, and the search reads each
+// snippet at all 384 alignments: finer lattices there took a third of the
+// engine's time.
+const double SEARCH_STEP_DEVIATIONS = 40;
+const int SEARCH_LEVEL_CAP = 64;
+// The tested frames also take finer lattices, down to a step of 12
+// deviations with every value within 3.5 deviations of its point (decoders
+// add a little noise of their own to the rounding), the peak at up to 256
+// steps: at high bitrates Layer II gives most bands finer quantisers than the
+// search's. Chance fits of such a lattice come at every alignment alike.
+// Set on four of the corpus's sources (fgm, spi, sox, fp): of 137 of their
+// genuine items through twolame 384 kbps (made outside the corpus), 135
+// were caught instead of 131; the largest MP2 excess of their genuine items
+// rose from -1.3 to 1.4, of the 948 items stepped in level from -1.3 to 3.2.
+// (Counting parts all within the rounding, bands left unallocated, as on a
+// lattice too caught no more and raised the stepped items' largest to 5.1.)
+const double TEST_STEP_DEVIATIONS = 12;
+const double TEST_REACH_DEVIATIONS = 3.5;
+const int TEST_LEVEL_CAP = 256;
 // References off the codec's phase (never a multiple of 32 samples away,
 // where the same band samples would only be regrouped), in pairs either side.
 const int REFERENCE_OFFSETS[GRID_REFERENCES] = {7, -7, 11, -11, 16, -16, 24, -24};
@@ -31,7 +50,7 @@ const int REFERENCE_OFFSETS[GRID_REFERENCES] = {7, -7, 11, -11, 16, -16, 24, -24
 struct Analyser
 {
     PolyphaseAnalyser polyphase;
-    double minStep = 0;
+    LatticeFit fit; // the search's, then the test's
     bool stereo = false;
     std::vector<float> bandSamples[2]; // per channel, [band][step]
 };
@@ -48,9 +67,10 @@ int RunAlignment(Analyser* analyser, const Snippet& snippet, int alignment)
     return first / BANDS;
 }
 
-// Parts on a lattice, `parts` per band from the band samples of
-// RunAlignment, the first part starting at step `firstStep`.
-long CountParts(const Analyser& analyser, int firstStep, int parts)
+// Parts on a lattice, `parts` per band from the band
+// samples of RunAlignment, the first part starting at step `firstStep`; the
+// count may stop once it reaches `enough`.
+long CountParts(const Analyser& analyser, int firstStep, int parts, long enough = LONG_MAX)
 {
     int bands = analyser.polyphase.highBand - analyser.polyphase.lowBand;
     long onLattice = 0;
@@ -58,15 +78,15 @@ long CountParts(const Analyser& analyser, int firstStep, int parts)
         for (int b = 0; b < bands; ++b)
         {
             const float* band = &analyser.bandSamples[channel][static_cast<std::size_t>(b * STEPS)];
-            for (int part = 0; part < parts; ++part)
-                onLattice += OnLattice(band + firstStep + part * MP2_PART, MP2_PART, analyser.minStep) ? 1 : 0;
+            for (int part = 0; part < parts && onLattice < enough; ++part)
+                onLattice += OnLattice(band + firstStep + part * MP2_PART, MP2_PART, analyser.fit) ? 1 : 0;
         }
     return onLattice;
 }
 
-long CountFrame(Analyser* analyser, const Snippet& snippet, int alignment)
+long CountFrame(Analyser* analyser, const Snippet& snippet, int alignment, long enough = LONG_MAX)
 {
-    return CountParts(*analyser, RunAlignment(analyser, snippet, alignment), TEST_PARTS);
+    return CountParts(*analyser, RunAlignment(analyser, snippet, alignment), TEST_PARTS, enough);
 }
 
 // The integer nearest to `units` (|units| stays within the lattice's few
@@ -94,24 +114,25 @@ int DistinctMultiples(const float* values, int count, double perStep)
 
 } // namespace
 
-bool OnLattice(const float* values, int count, double minStep)
+bool OnLattice(const float* values, int count, const LatticeFit& fit)
 {
     int top = 0;
     for (int i = 1; i < count; ++i)
         if (std::fabs(values[i]) > std::fabs(values[top]))
             top = i;
     double peak = std::fabs(static_cast<double>(values[top]));
-    if (!(minStep > 0) || peak < minStep)
+    if (!(fit.minStep > 0) || peak < fit.minStep)
         return false;
     // The peak sits on the lattice too, at some multiple n of the step; the
     // other values are tried in turn, in units of the step, and most n fail
     // at the first of them. This is the engine's innermost loop: no division
     // and no library call in it.
-    int levels = static_cast<int>(std::min<double>(LEVEL_CAP, std::floor(peak / minStep)));
+    int levels = static_cast<int>(std::min<double>(fit.levelCap, std::floor(peak / fit.minStep)));
     double perPeak = 1 / peak;
     for (int n = 1; n <= levels; ++n)
     {
         double perStep = n * perPeak;
+        double tolerance = std::max(LATTICE_TOLERANCE, fit.reach * perStep); // in steps
         int nonzero = 1;
         int i = 0;
         for (; i < count; ++i)
@@ -120,7 +141,7 @@ bool OnLattice(const float* values, int count, double minStep)
                 continue;
             double units = values[i] * perStep; // |units| <= n
             long multiple = NearestMultiple(units);
-            if (std::fabs(units - static_cast<double>(multiple)) > LATTICE_TOLERANCE)
+            if (std::fabs(units - static_cast<double>(multiple)) > tolerance)
                 break;
             nonzero += multiple != 0 ? 1 : 0;
         }
@@ -140,7 +161,9 @@ GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
     int highBand = std::min(BANDS, static_cast<int>(std::ceil(set.edgeHz / bandHz)));
     if (highBand < LOWEST_BAND + 4)
         return result;
-    analyser.minStep = NOISE_MARGIN * PolyphaseRounding(lsb) / LATTICE_TOLERANCE;
+    double rounding = PolyphaseRounding(lsb);
+    analyser.fit.minStep = SEARCH_STEP_DEVIATIONS * rounding;
+    analyser.fit.levelCap = SEARCH_LEVEL_CAP;
     analyser.stereo = set.channels > 1;
     std::vector<const Snippet*> search, test;
     SplitSnippets(set, SEARCH_FRAMES, &search, &test);
@@ -163,6 +186,9 @@ GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
             }
         }
     int best = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    analyser.fit.minStep = TEST_STEP_DEVIATIONS * rounding;
+    analyser.fit.reach = TEST_REACH_DEVIATIONS * rounding;
+    analyser.fit.levelCap = TEST_LEVEL_CAP;
 
     std::vector<FrameCount> frames;
     int bands = highBand - LOWEST_BAND;
@@ -175,7 +201,8 @@ GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
         frame.counted = perFrame;
         frame.atGrid = CountFrame(&analyser, snippet, best);
         for (int i = 0; i < GRID_REFERENCES && (every || FramePasses(frame)); ++i)
-            frame.reference[i] = CountFrame(&analyser, snippet, (best + REFERENCE_OFFSETS[i] + ALIGNMENTS) % ALIGNMENTS);
+            frame.reference[i] = CountFrame(&analyser, snippet, (best + REFERENCE_OFFSETS[i] + ALIGNMENTS) % ALIGNMENTS,
+                                            every ? LONG_MAX : frame.atGrid);
         frames.push_back(frame);
     }
     result.measured = true;

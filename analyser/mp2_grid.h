@@ -16,15 +16,23 @@
 const int MP2_PART = 12;
 
 // Whether `count` band samples lie on one lattice m * step with integer m:
-// step no smaller than `minStep`, every value within a tenth of a step of
-// its lattice point, at least MP2_LATTICE_NONZERO of them off zero (one or
-// two lone values fit any lattice) and at least MP2_LATTICE_DISTINCT
-// different m: a part of equal values (or of one value and its negative),
-// which audio repeating every 32 or 64 samples gives in every band, fits
-// any lattice too. A decoder's output for digital silence can be such audio.
+// step no smaller than `fit.minStep`, the peak at most `fit.levelCap`
+// steps, every value within a tenth of a step of its lattice point (or
+// within `fit.reach` where that is wider), at least MP2_LATTICE_NONZERO of
+// them off zero (one or two lone values fit any lattice) and at least
+// MP2_LATTICE_DISTINCT different m: a part of equal values (or of one value
+// and its negative), which audio repeating every 32 or 64 samples gives in
+// every band, fits any lattice too. A decoder's output for digital silence
+// can be such audio.
 const int MP2_LATTICE_NONZERO = 3;
 const int MP2_LATTICE_DISTINCT = 3;
-bool OnLattice(const float* values, int count, double minStep);
+struct LatticeFit
+{
+    double minStep = 0;
+    double reach = 0;
+    int levelCap = 64;
+};
+bool OnLattice(const float* values, int count, const LatticeFit& fit);
 
 // `lsb` is one step of the source format at full scale 1 (0 for float).
 GridResult MeasureMp2Grid(const FrameSet& set, double lsb);

@@ -139,6 +139,16 @@ std::string Lame(const std::string& options)
     return "lame --quiet " + options + " \"$0\" \"$1.mp3\" && lame --quiet --decode \"$1.mp3\" \"$1\" && rm -f \"$1.mp3\"";
 }
 
+// `options`: "-b 192" for a constant bitrate, "-V level" for twolame's VBR
+// (at level -3 the frames of the bitrate test's short track are cheap enough
+// to be read whole, and still of several sizes; at its default level they
+// take quantisers too fine to read, at -6 nearly all the least size).
+std::string Twolame(const std::string& options)
+{
+    return "twolame --quiet " + options + " \"$0\" \"$1.mp2\" && " + std::string(FFMPEG) +
+           " -i \"$1.mp2\" -c:a pcm_s16le \"$1\" && rm -f \"$1.mp2\"";
+}
+
 // ffmpeg picks formats by the files' names; these need them said.
 std::string Ffmpeg(const std::string& codec, const std::string& muxer, const std::string& demuxer)
 {
@@ -155,10 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
                     // Coded nearly all in short blocks: read as long blocks only, it showed no grid.
                     CodecCase{"lame 256 kbps, short blocks", "lame", Lame("-b 256"), "MP3", SquareWaves},
                     CodecCase{"ffmpeg MP2 256 kbps", "ffmpeg", Ffmpeg("-c:a mp2 -b:a 256k", "mp2", "mp3"), "MP2"},
-                    CodecCase{"twolame 384 kbps", "twolame",
-                              "twolame --quiet -b 384 \"$0\" \"$1.mp2\" && " + std::string(FFMPEG) +
-                                  " -i \"$1.mp2\" -c:a pcm_s16le \"$1\" && rm -f \"$1.mp2\"",
-                              "MP2"},
+                    CodecCase{"twolame 384 kbps", "twolame", Twolame("-b 384"), "MP2"},
+                    // Quiet music at a high bitrate: most bands get quantisers whose
+                    // steps are a few deviations of the rounding noise (read on
+                    // coarse lattices only, 24 of 80 frames passed).
+                    CodecCase{"twolame 384 kbps, quiet notes", "twolame", Twolame("-b 384"), "MP2", QuietNotes},
                     // Decoded straight to 48 kHz, as players and editors set to it do.
                     CodecCase{"lame 192 kbps decoded at 48 kHz", "lame",
                               "lame --quiet -b 192 \"$0\" \"$1.mp3\" && " + std::string(FFMPEG) +
@@ -549,16 +560,6 @@ TEST_P(Mp2BitrateTest, IsTheSetting)
     char line[40];
     std::snprintf(line, sizeof line, "Bitrate estimate: %d kbps, constant (", c.kbps);
     EXPECT_NE(std::string::npos, report.find(line)) << report;
-}
-
-// `options`: "-b 192" for a constant bitrate, "-V level" for twolame's VBR
-// (at level -3 the frames of this short track are cheap enough to be read
-// whole, and still of several sizes; at its default level they take
-// quantisers too fine to read, at -6 nearly all the least size).
-std::string Twolame(const std::string& options)
-{
-    return "twolame --quiet " + options + " \"$0\" \"$1.mp2\" && " + std::string(FFMPEG) +
-           " -i \"$1.mp2\" -c:a pcm_s16le \"$1\" && rm -f \"$1.mp2\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(

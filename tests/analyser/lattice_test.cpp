@@ -1,7 +1,8 @@
 // The quantisers' lattices. The MP2 lattice test on hand-made parts of 12 band samples: values a
 // Layer II quantiser could give back (integer multiples of one step, with
-// rounding noise well inside a tenth of the step) are on a lattice; values
-// off it by more, lone values and values lost in the noise are not.
+// rounding noise well inside a tenth of the step, or inside the fit's reach
+// of the rounding) are on a lattice; values off it by more, lone values and
+// values lost in the noise are not.
 #include "mp2_grid.h"
 #include "mp3_lattice.h"
 
@@ -15,8 +16,9 @@
 
 namespace {
 
-// The least step the rounding noise allows (in the units of the values).
-const double MIN_STEP = 5.0;
+// The least step the rounding noise allows (in the units of the values),
+// and no reach beyond a tenth of the step.
+const LatticeFit COARSE = {5.0, 0.0, 64};
 
 // `multiples` times `step`, each plus the matching `noise` (0 when absent).
 std::vector<float> Part(const std::vector<int>& multiples, double step, const std::vector<double>& noise = {})
@@ -32,7 +34,14 @@ struct LatticeCase
     const char* label;
     std::vector<float> values;
     bool onLattice;
+    LatticeFit fit = COARSE;
 };
+
+// Steps down to 3 with the rounding's reach 1.2 (a deviation of 0.35, as
+// the tested frames take it), peaks at up to 256 steps.
+const LatticeFit FINE = {3.0, 1.2, 256};
+// Noise of up to 0.9 either way: within the fine reach, past a tenth of a step of 6.
+const std::vector<double> WIDE_NOISE = {0.9, -0.7, 0.5, -0.9, 0.8, -0.3, 0.6, -0.8, 0.2, 0.9, -0.6, 0.4};
 
 class LatticeTest : public testing::TestWithParam<LatticeCase>
 {
@@ -42,7 +51,7 @@ TEST_P(LatticeTest, TellsAQuantisersValuesFromOthers)
 {
     const LatticeCase& c = GetParam();
     ASSERT_EQ(static_cast<std::size_t>(MP2_PART), c.values.size());
-    EXPECT_EQ(c.onLattice, OnLattice(c.values.data(), MP2_PART, MIN_STEP));
+    EXPECT_EQ(c.onLattice, OnLattice(c.values.data(), MP2_PART, c.fit));
 }
 
 const std::vector<double> SMALL_NOISE = {0.3, -0.2, 0.1, 0.4, -0.4, 0.0, 0.2, -0.1, 0.3, -0.3, 0.1, -0.2};
@@ -68,7 +77,19 @@ INSTANTIATE_TEST_SUITE_P(
         LatticeCase{"all in the noise", Part({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, SMALL_NOISE), false},
         LatticeCase{"silence", Part({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1), false},
         // A step under the least the noise allows is not taken, however well the values fit.
-        LatticeCase{"step below the noise's reach", Part({3, -5, 6, 2, 0, -6, 4, 1, -2, 5, -3, 6}, 3), false}),
+        LatticeCase{"step below the noise's reach", Part({3, -5, 6, 2, 0, -6, 4, 1, -2, 5, -3, 6}, 3), false},
+        // A finer fit: a step of a few deviations, values strayed within the reach.
+        LatticeCase{"wide noise", Part({3, -5, 6, 2, 0, -6, 4, 1, -2, 5, -3, 6}, 6, WIDE_NOISE), false},
+        LatticeCase{"wide noise, fine fit", Part({3, -5, 6, 2, 0, -6, 4, 1, -2, 5, -3, 6}, 6, WIDE_NOISE),
+                    true, FINE},
+        // A peak at 150 steps: past the coarse fit's 64, within the fine one's 256.
+        LatticeCase{"peak at many steps", Part({150, -71, 12, 88, -130, 40, 3, -99, 61, -20, 117, -5}, 6, SMALL_NOISE),
+                    false},
+        LatticeCase{"peak at many steps, fine fit", Part({150, -71, 12, 88, -130, 40, 3, -99, 61, -20, 117, -5}, 6, SMALL_NOISE),
+                    true, FINE},
+        LatticeCase{"values of music, fine fit",
+                    {37.1f, -12.9f, 55.3f, 8.2f, -41.7f, 23.9f, -3.4f, 61.0f, -27.6f, 14.8f, -50.2f, 33.3f}, false, FINE},
+        LatticeCase{"step below the fine fit's least", Part({3, -5, 6, 2, 0, -6, 4, 1, -2, 5, -3, 6}, 2.5), false, FINE}),
     LabelName());
 
 } // namespace
