@@ -67,9 +67,9 @@ int RunAlignment(Analyser* analyser, const Snippet& snippet, int alignment)
     return first / BANDS;
 }
 
-// Parts on a lattice, `parts` per band from the band
-// samples of RunAlignment, the first part starting at step `firstStep`; the
-// count may stop once it reaches `enough`.
+// Parts on a lattice, `parts` per band from the band samples of
+// RunAlignment, the first part starting at step `firstStep`; the count may
+// stop once it reaches `enough`.
 long CountParts(const Analyser& analyser, int firstStep, int parts, long enough = LONG_MAX)
 {
     int bands = analyser.polyphase.highBand - analyser.polyphase.lowBand;
