@@ -37,8 +37,9 @@ struct LatticeCase
     LatticeFit fit = COARSE;
 };
 
-// Steps down to 3 with the rounding's reach 1.2 (a deviation of 0.35, as
-// the tested frames take it), peaks at up to 256 steps.
+// The tested frames' kind of fit: smaller steps (down to 3), every value
+// within a reach of 1.2 where a tenth of the step is less, peaks at up to
+// 256 steps.
 const LatticeFit FINE = {3.0, 1.2, 256};
 // Noise of up to 0.9 either way: within the fine reach, past a tenth of a step of 6.
 const std::vector<double> WIDE_NOISE = {0.9, -0.7, 0.5, -0.9, 0.8, -0.3, 0.6, -0.8, 0.2, 0.9, -0.6, 0.4};
