@@ -27,62 +27,106 @@ inline Complex TimesMinusI(Complex a)
 // One pass of radix p over sub-transforms of `length` points, `stride`
 // interleaved ones of each: for each position j of the first length / p and
 // each q, the p values length / p apart go through a DFT of p points, and
-// output k, times exp(-2 pi i j k / length), lands at p j + k.
+// output k, times exp(-2 pi i j k / length), lands at p j + k. One function
+// per radix, so that the loop over q holds no branch and vectorises.
+void Radix4(std::size_t m, std::size_t stride, const Complex* twiddles, const Complex* __restrict x, Complex* __restrict y)
+{
+    for (std::size_t j = 0; j < m; ++j)
+    {
+        const Complex w0 = twiddles[3 * j], w1 = twiddles[3 * j + 1], w2 = twiddles[3 * j + 2];
+        const Complex* in = x + stride * j;
+        Complex* out = y + stride * 4 * j;
+        std::size_t quarter = stride * m;
+        for (std::size_t q = 0; q < stride; ++q)
+        {
+            Complex a0 = in[q], a1 = in[q + quarter], a2 = in[q + 2 * quarter], a3 = in[q + 3 * quarter];
+            Complex s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, d13 = TimesMinusI(a1 - a3);
+            out[q] = s02 + s13;
+            out[q + stride] = Times(d02 + d13, w0);
+            out[q + 2 * stride] = Times(s02 - s13, w1);
+            out[q + 3 * stride] = Times(d02 - d13, w2);
+        }
+    }
+}
+
+void Radix2(std::size_t m, std::size_t stride, const Complex* twiddles, const Complex* __restrict x, Complex* __restrict y)
+{
+    for (std::size_t j = 0; j < m; ++j)
+    {
+        const Complex w0 = twiddles[j];
+        const Complex* in = x + stride * j;
+        Complex* out = y + stride * 2 * j;
+        std::size_t half = stride * m;
+        for (std::size_t q = 0; q < stride; ++q)
+        {
+            Complex a0 = in[q], a1 = in[q + half];
+            out[q] = a0 + a1;
+            out[q + stride] = Times(a0 - a1, w0);
+        }
+    }
+}
+
+void Radix3(std::size_t m, std::size_t stride, const Complex* twiddles, const Complex* __restrict x, Complex* __restrict y)
+{
+    const Complex r3(-0.5f, -0.86602540378f); // exp(-2 pi i / 3)
+    for (std::size_t j = 0; j < m; ++j)
+    {
+        const Complex w0 = twiddles[2 * j], w1 = twiddles[2 * j + 1];
+        const Complex* in = x + stride * j;
+        Complex* out = y + stride * 3 * j;
+        std::size_t third = stride * m;
+        for (std::size_t q = 0; q < stride; ++q)
+        {
+            Complex a0 = in[q], a1 = in[q + third], a2 = in[q + 2 * third];
+            Complex b1 = a0 + Times(a1, r3) + Times(a2, std::conj(r3));
+            Complex b2 = a0 + Times(a1, std::conj(r3)) + Times(a2, r3);
+            out[q] = a0 + a1 + a2;
+            out[q + stride] = Times(b1, w0);
+            out[q + 2 * stride] = Times(b2, w1);
+        }
+    }
+}
+
+void Radix5(std::size_t m, std::size_t stride, const Complex* twiddles, const Complex* __restrict x, Complex* __restrict y)
+{
+    // X1 and X4, X2 and X3 share their real halves' sums and
+    // differ in the sign of the imaginary one.
+    const float c1 = 0.30901699437f, c2 = -0.80901699437f; // cos(2 pi / 5), cos(4 pi / 5)
+    const float s1 = 0.95105651630f, s2 = 0.58778525229f;  // sin(2 pi / 5), sin(4 pi / 5)
+    for (std::size_t j = 0; j < m; ++j)
+    {
+        const Complex* w = twiddles + 4 * j;
+        const Complex w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+        const Complex* in = x + stride * j;
+        Complex* out = y + stride * 5 * j;
+        std::size_t fifth = stride * m;
+        for (std::size_t q = 0; q < stride; ++q)
+        {
+            Complex a0 = in[q], a1 = in[q + fifth], a2 = in[q + 2 * fifth], a3 = in[q + 3 * fifth], a4 = in[q + 4 * fifth];
+            Complex t1 = a1 + a4, t2 = a2 + a3, t3 = a1 - a4, t4 = a2 - a3;
+            Complex m1 = a0 + c1 * t1 + c2 * t2, m2 = a0 + c2 * t1 + c1 * t2;
+            Complex n1 = TimesMinusI(s1 * t3 + s2 * t4), n2 = TimesMinusI(s2 * t3 - s1 * t4);
+            out[q] = a0 + t1 + t2;
+            out[q + stride] = Times(m1 + n1, w0);
+            out[q + 2 * stride] = Times(m2 + n2, w1);
+            out[q + 3 * stride] = Times(m2 - n2, w2);
+            out[q + 4 * stride] = Times(m1 - n1, w3);
+        }
+    }
+}
+
 void RadixPass(std::size_t p, std::size_t length, std::size_t stride, const Complex* twiddles, const Complex* x,
                Complex* y)
 {
     std::size_t m = length / p;
-    const Complex r3(-0.5f, -0.86602540378f); // exp(-2 pi i / 3)
-    for (std::size_t j = 0; j < m; ++j)
-    {
-        const Complex* w = twiddles + j * (p - 1);
-        const Complex* in = x + stride * j;
-        Complex* out = y + stride * p * j;
-        for (std::size_t q = 0; q < stride; ++q)
-        {
-            if (p == 4)
-            {
-                Complex a0 = in[q], a1 = in[q + stride * m], a2 = in[q + 2 * stride * m], a3 = in[q + 3 * stride * m];
-                Complex s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, d13 = TimesMinusI(a1 - a3);
-                out[q] = s02 + s13;
-                out[q + stride] = Times(d02 + d13, w[0]);
-                out[q + 2 * stride] = Times(s02 - s13, w[1]);
-                out[q + 3 * stride] = Times(d02 - d13, w[2]);
-            }
-            else if (p == 2)
-            {
-                Complex a0 = in[q], a1 = in[q + stride * m];
-                out[q] = a0 + a1;
-                out[q + stride] = Times(a0 - a1, w[0]);
-            }
-            else if (p == 5)
-            {
-                // X1 and X4, X2 and X3 share their real halves' sums and
-                // differ in the sign of the imaginary one.
-                const float c1 = 0.30901699437f, c2 = -0.80901699437f; // cos(2 pi / 5), cos(4 pi / 5)
-                const float s1 = 0.95105651630f, s2 = 0.58778525229f;  // sin(2 pi / 5), sin(4 pi / 5)
-                Complex a0 = in[q], a1 = in[q + stride * m], a2 = in[q + 2 * stride * m], a3 = in[q + 3 * stride * m],
-                        a4 = in[q + 4 * stride * m];
-                Complex t1 = a1 + a4, t2 = a2 + a3, t3 = a1 - a4, t4 = a2 - a3;
-                Complex m1 = a0 + c1 * t1 + c2 * t2, m2 = a0 + c2 * t1 + c1 * t2;
-                Complex n1 = TimesMinusI(s1 * t3 + s2 * t4), n2 = TimesMinusI(s2 * t3 - s1 * t4);
-                out[q] = a0 + t1 + t2;
-                out[q + stride] = Times(m1 + n1, w[0]);
-                out[q + 2 * stride] = Times(m2 + n2, w[1]);
-                out[q + 3 * stride] = Times(m2 - n2, w[2]);
-                out[q + 4 * stride] = Times(m1 - n1, w[3]);
-            }
-            else
-            {
-                Complex a0 = in[q], a1 = in[q + stride * m], a2 = in[q + 2 * stride * m];
-                Complex b1 = a0 + Times(a1, r3) + Times(a2, std::conj(r3));
-                Complex b2 = a0 + Times(a1, std::conj(r3)) + Times(a2, r3);
-                out[q] = a0 + a1 + a2;
-                out[q + stride] = Times(b1, w[0]);
-                out[q + 2 * stride] = Times(b2, w[1]);
-            }
-        }
-    }
+    if (p == 4)
+        Radix4(m, stride, twiddles, x, y);
+    else if (p == 2)
+        Radix2(m, stride, twiddles, x, y);
+    else if (p == 3)
+        Radix3(m, stride, twiddles, x, y);
+    else
+        Radix5(m, stride, twiddles, x, y);
 }
 
 } // namespace
