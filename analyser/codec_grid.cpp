@@ -9,7 +9,6 @@
 
 namespace {
 
-const std::size_t SEARCH_FRAMES = 8;
 // A tested snippet counts as one frame of evidence, made of this many of the
 // codec's frames one after another (as many as the snippet holds at any
 // alignment): their near-zeros at the alignment and at each reference are
@@ -99,6 +98,15 @@ long CountTestFrames(Counter* counter, const Snippet& snippet, std::size_t align
     for (std::size_t later = 0; later < frames && sum < enough; ++later)
         sum += CountMovedFrame(counter, snippet, alignment, later, enough == LONG_MAX ? LONG_MAX : enough - sum);
     return sum;
+}
+
+// How many of the set's usable snippets the family searches its alignment on.
+std::size_t SearchedCount(const FrameSet& set, const GridFamily& family)
+{
+    std::size_t usable = 0;
+    for (const Snippet& snippet : set.snippets)
+        usable += snippet.usable ? 1 : 0;
+    return std::max(GRID_SEARCHED, std::min(family.searchedMost, usable / GRID_SEARCHED_SHARE));
 }
 
 // How many frames one after another a snippet of `length` holds at every
@@ -254,8 +262,8 @@ GridResult MeasureGrid(const FrameSet& set, const GridFamily& family, double abs
     }
 
     std::vector<const Snippet*> search, test;
-    SplitSnippets(set, SEARCH_FRAMES, &search, &test);
-    if (search.size() < SEARCH_FRAMES || test.empty())
+    SplitSnippets(set, SearchedCount(set, family), &search, &test);
+    if (search.size() < GRID_SEARCHED || test.empty())
         return result;
     counter.moveStep = family.moveStep < hop ? family.moveStep : 0;
     std::size_t span = counter.moveStep != 0 ? counter.moveStep : hop;

@@ -28,6 +28,9 @@
 #include <string>
 #include <vector>
 
+const std::size_t GRID_SEARCHED = 8;
+const std::size_t GRID_SEARCHED_SHARE = 8;
+
 struct GridFamily
 {
     std::string name;          // for the report: "MP3", "AAC", ...
@@ -45,6 +48,11 @@ struct GridFamily
     std::vector<float> binWeight;
     // A coefficient counts as zero under this share of the floor given.
     double floorShare = 1;
+    // The alignment is searched on GRID_SEARCHED snippets, or on up to this
+    // many where the track has GRID_SEARCHED_SHARE times as many usable (the
+    // rest are tested): for a family whose frames keep few zeros at high
+    // bitrates, so that a few snippets can miss its grid.
+    std::size_t searchedMost = GRID_SEARCHED;
 };
 
 // The share of the floor (1.2 steps of the output's rounding, about four of

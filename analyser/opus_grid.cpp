@@ -8,6 +8,14 @@
 namespace {
 
 const double PI = 3.14159265358979323846;
+// At 128 kbps and up CELT gives most bands pulses, so that most frames keep
+// few zeros, and eight snippets missed the grid of items whose tested frames
+// then passed at it by the hundred. Set on four of the corpus's sources
+// (fgm, spi, sox, fp), 137 of their items coded by opusenc at 192 kbps
+// outside the corpus: 124 caught against 120 with eight (123 with 16 or 24
+// whatever the track's length), for about 4 % more time on a 48 kHz track;
+// the largest Opus excess of their genuine 48 kHz items stayed at 2.5.
+const std::size_t OPUS_SEARCHED = 16;
 
 // x[n] = y[n] - 0.85 y[n - 1]: what the decoder had before its de-emphasis.
 // The snippet's first sample has no sample before it, so the result starts
@@ -72,5 +80,6 @@ GridResult MeasureOpusGrid(const FrameSet& set, double floor)
     // kHz were caught against 428 at the full floor, and the largest Opus
     // excess of their genuine items at 48 kHz stayed under 2.4.
     celt.floorShare = MDCT_ZERO_SHARE;
+    celt.searchedMost = OPUS_SEARCHED;
     return MeasureGrid(emphasised, celt, floor);
 }
