@@ -4,6 +4,7 @@
 // low-pass, sparse hits after digital silence, upsampled audio, 24-bit), is
 // never called MPEG. Skips a case whose tool is missing (tools/setup.sh
 // installs them), and under Windows, where those tools cannot run.
+#include "opus_grid.h"
 #include "track_analysis.h"
 #include "verdict.h"
 
@@ -431,6 +432,46 @@ TEST(GridOpus, CeltFramesAreFoundAtTheirAlignment)
     EXPECT_EQ("Opus", analysis.family) << report;
     EXPECT_EQ(static_cast<int>(first), analysis.opus.offset) << report;
     EXPECT_GE(analysis.opus.framesPassed, analysis.opus.framesTested * 9 / 10) << report;
+}
+
+// At high bitrates many CELT frames keep no zeros, and those are often the
+// brightest, which the alignment is searched on first. Here the eight
+// brightest stretches are dense noise and the other 128 are Celt-like
+// frames, rounded to 16 bits: a search on eight stretches only found noise
+// and missed the grid.
+TEST(GridOpus, GridIsFoundWhereTheBrightestStretchesHoldNoZeros)
+{
+    const std::size_t first = 300, length = 4523, bright = 8, coded = 128;
+    std::vector<float> celt = CeltLikeFrames(48, first);
+    for (float& value : celt)
+        value = std::round(value * 32768.0f) / 32768.0f;
+    FrameSet set;
+    set.sampleRate = 48000;
+    set.channels = 1;
+    set.bitsPerSample = 16;
+    set.lsb = 1.0 / 32768;
+    set.edgeHz = 24000;
+    set.snippetLength = static_cast<int>(length);
+    std::mt19937 generator(5);
+    std::normal_distribution<float> noise(0.0f, 0.01f);
+    // Every stretch lies within the frames made.
+    std::uniform_int_distribution<std::size_t> start(960, 40 * 960 - length);
+    for (std::size_t i = 0; i < bright + coded; ++i)
+    {
+        Snippet snippet;
+        snippet.usable = true;
+        snippet.start = static_cast<long long>(start(generator));
+        snippet.rank = i < bright ? 10.0 : 1.0;
+        for (std::size_t n = 0; n < length; ++n)
+            snippet.left.push_back(i < bright ? std::round(noise(generator) * 32768.0f) / 32768.0f
+                                              : celt[static_cast<std::size_t>(snippet.start) + n]);
+        snippet.right = snippet.left;
+        set.snippets.push_back(snippet);
+    }
+    GridResult opus = MeasureOpusGrid(set, 1.2 / 32768);
+    ASSERT_TRUE(opus.measured);
+    EXPECT_EQ(static_cast<int>(first), opus.offset);
+    EXPECT_GE(opus.framesPassed, opus.framesTested * 9 / 10) << opus.framesPassed << " of " << opus.framesTested;
 }
 
 // A steep band edge alone is reported, never taken for a codec.
