@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+// The snippets every family searches its alignment on, best first (see
+// SplitSnippets); a GridFamily may take more.
 const std::size_t GRID_SEARCHED = 8;
 const std::size_t GRID_SEARCHED_SHARE = 8;
 

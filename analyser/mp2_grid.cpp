@@ -14,7 +14,6 @@ const int ALIGNMENTS = MP2_PART * BANDS; // 384: a part's length in input sample
 const int TEST_PARTS = 8;                // parts per band counted in each snippet
 const int STEPS = TEST_PARTS * MP2_PART + MP2_PART - 1; // band samples for any part offset
 const int SEARCH_PARTS = 3;              // ... in the search: one frame's worth
-const std::size_t SEARCH_FRAMES = 8;
 // The lowest band counted: below about 2 kHz Layer II keeps so many levels
 // that the lattice's step drowns in the output's rounding.
 const int LOWEST_BAND = 3;
@@ -166,8 +165,8 @@ GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
     analyser.fit.levelCap = SEARCH_LEVEL_CAP;
     analyser.stereo = set.channels > 1;
     std::vector<const Snippet*> search, test;
-    SplitSnippets(set, SEARCH_FRAMES, &search, &test);
-    if (search.size() < SEARCH_FRAMES || test.empty())
+    SplitSnippets(set, GRID_SEARCHED, &search, &test);
+    if (search.size() < GRID_SEARCHED || test.empty())
         return result;
     PreparePolyphase(&analyser.polyphase, LOWEST_BAND, highBand);
 

@@ -24,8 +24,7 @@ const int SHORT_LINES = 6;
 const int SHORT_WINDOWS = 3;
 const int FRAME_GRANULES = 3;      // granules counted per snippet
 const int FRAME_STEPS = (FRAME_GRANULES + 1) * LINES + LINES - 1; // band samples for any of the 18 shifts
-const std::size_t SEARCH_FRAMES = 8;
-const std::size_t LATTICE_SEARCH_FRAMES = 2; // of them, the first also searched on the lattice
+const std::size_t LATTICE_SEARCH_FRAMES = 2; // of the GRID_SEARCHED, the first two also searched on the lattice
 const std::size_t SHORT_SEARCH_FRAMES = 4;   // ... and the first four also read as short blocks
 // The references sit whole polyphase steps away (the same band samples), in
 // pairs either side, each at its own place modulo a granule's 18 steps (a
@@ -465,8 +464,8 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
         return result;
     analyser.floor = absoluteFloor * MP3_ZERO_SHARE;
     std::vector<const Snippet*> search, test;
-    SplitSnippets(set, SEARCH_FRAMES, &search, &test);
-    if (search.size() < SEARCH_FRAMES || test.empty())
+    SplitSnippets(set, GRID_SEARCHED, &search, &test);
+    if (search.size() < GRID_SEARCHED || test.empty())
         return result;
     PrepareAnalyser(&analyser);
 
@@ -526,7 +525,7 @@ Mp3Bits CountMp3Bits(const FrameSet& set, int alignment, double absoluteFloor)
     if (!SetUpAnalyser(set, absoluteFloor, &analyser) || !analyser.stereo || analyser.bandEdges == nullptr)
         return result;
     std::vector<const Snippet*> search, test;
-    SplitSnippets(set, SEARCH_FRAMES, &search, &test);
+    SplitSnippets(set, GRID_SEARCHED, &search, &test);
     PrepareAnalyser(&analyser);
     std::vector<LineCounts> granules;
     LineCounts total;
