@@ -145,6 +145,32 @@ std::size_t ReferenceDistance(const Counter& counter, int i)
     return i % 2 == 0 ? distance : hop - distance;
 }
 
+// Adds a searched snippet's counts at every alignment to `votes` in
+// standard deviations from their mean, so that each snippet weighs the same.
+// Summed as they are, the counts of a stretch with many values near the
+// floor (quiet, or dithered) swing by more from one alignment to the next
+// than a codec's zeros add in a loud one, and outvote the grid. Set on four
+// of the corpus's sources (fgm, spi, sox, fp): of 137 of their genuine items
+// through ffmpeg AAC at 128 and at 256 kbps with a gain of -3 dB and fresh
+// dither (made outside the corpus), 135 and 132 were caught instead of 134
+// and 131; no other AAC, Vorbis or Opus item changed, and the largest excess
+// of 1,485 genuine items stayed 5.3.
+void AddStandardised(const std::vector<long>& counts, std::vector<double>* votes)
+{
+    double mean = 0;
+    for (long count : counts)
+        mean += static_cast<double>(count);
+    mean /= static_cast<double>(counts.size());
+    double spread = 0;
+    for (long count : counts)
+        spread += (static_cast<double>(count) - mean) * (static_cast<double>(count) - mean);
+    spread = std::sqrt(spread / static_cast<double>(counts.size()));
+    if (!(spread > 0))
+        return; // the same at every alignment: no vote
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        (*votes)[i] += (static_cast<double>(counts[i]) - mean) / spread;
+}
+
 // The excess of a share over the reference share, in standard deviations of
 // a share measured on `counted` values.
 double ShareScore(double share, double referenceShare, double counted)
@@ -267,19 +293,15 @@ GridResult MeasureGrid(const FrameSet& set, const GridFamily& family, double abs
         return result;
     counter.moveStep = family.moveStep < hop ? family.moveStep : 0;
     std::size_t span = counter.moveStep != 0 ? counter.moveStep : hop;
-    std::size_t best = 0;
-    long bestZeros = -1;
-    for (std::size_t alignment = 0; alignment < span; ++alignment)
+    std::vector<double> votes(span, 0.0);
+    std::vector<long> counts(span);
+    for (const Snippet* snippet : search)
     {
-        long zeros = 0;
-        for (const Snippet* snippet : search)
-            zeros += CountMovedFrame(&counter, *snippet, alignment);
-        if (zeros > bestZeros)
-        {
-            bestZeros = zeros;
-            best = alignment;
-        }
+        for (std::size_t alignment = 0; alignment < span; ++alignment)
+            counts[alignment] = CountMovedFrame(&counter, *snippet, alignment);
+        AddStandardised(counts, &votes);
     }
+    std::size_t best = static_cast<std::size_t>(std::max_element(votes.begin(), votes.end()) - votes.begin());
     std::vector<FrameCount> frames;
     std::size_t perTest = FramesPerTest(hop, static_cast<std::size_t>(set.snippetLength));
     long perFrame = static_cast<long>((counter.high - counter.low) * (counter.stereo ? 2 : 1) * perTest);

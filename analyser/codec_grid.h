@@ -5,9 +5,10 @@
 // never went through the codec, no alignment is special.
 //
 // The evidence is counted frame by frame over the whole track: the alignment
-// is found on a few snippets that suit it (the most upper-band energy), then
-// every other kept snippet's frames (the MDCT families count two one after
-// another as one) are tested at that alignment against the same frames at
+// is found on a few snippets that suit it (the most upper-band energy; for
+// the MDCT families each snippet's vote weighs the same), then every other
+// kept snippet's frames (the MDCT families count two one after another as
+// one) are tested at that alignment against the same frames at
 // reference alignments, which measure the zeros that the sample format's
 // rounding and the music itself leave at alignments that are not the
 // codec's. A frame passes when it has more zeros at the alignment than at

@@ -368,13 +368,13 @@ TEST(GridMoves, VorbisFramesAfterShortBlocksPass)
 }
 
 // Frames made here as Opus's CELT layer makes them, without its encoder or
-// the analyser's transforms: spectra of 960 bins with a third of those above
-// 3.6 kHz exactly zero and nothing above 12 kHz (few bins keep the direct
+// the analyser's transforms: spectra of 960 bins with `zeroShare` of those
+// above 3.6 kHz exactly zero and nothing above 12 kHz (few bins keep the direct
 // sums quick; a band-limited Opus at a low bitrate codes as few), put together by the inverse
 // MDCT (summed from its definition) with the low-overlap window of RFC 6716,
 // de-emphasised as the decoder does and rounded to 16 bits. Runs wherever
 // the tests do, also where no encoder can.
-std::vector<float> CeltLikeFrames(std::size_t frames, std::size_t first)
+std::vector<float> CeltLikeFrames(std::size_t frames, std::size_t first, float zeroShare = 0.35f)
 {
     const std::size_t n = 960, overlap = 120, coded = 480, zeros = (n - overlap) / 2;
     const double pi = 3.14159265358979323846;
@@ -406,7 +406,7 @@ std::vector<float> CeltLikeFrames(std::size_t frames, std::size_t first)
     for (std::size_t frame = 0; frame < frames; ++frame)
     {
         for (std::size_t k = 0; k < coded; ++k)
-            spectrum[k] = k >= 144 && chance(generator) < 0.35f ? 0.0f : value(generator);
+            spectrum[k] = k >= 144 && chance(generator) < zeroShare ? 0.0f : value(generator);
         float* out = x.data() + first + frame * n + zeros;
         for (std::size_t i = 0; i < support; ++i)
         {
@@ -466,6 +466,48 @@ TEST(GridOpus, GridIsFoundWhereTheBrightestStretchesHoldNoZeros)
             snippet.left.push_back(i < bright ? std::round(noise(generator) * 32768.0f) / 32768.0f
                                               : celt[static_cast<std::size_t>(snippet.start) + n]);
         snippet.right = snippet.left;
+        set.snippets.push_back(snippet);
+    }
+    GridResult opus = MeasureOpusGrid(set, 1.2 / 32768);
+    ASSERT_TRUE(opus.measured);
+    EXPECT_EQ(static_cast<int>(first), opus.offset);
+    EXPECT_GE(opus.framesPassed, opus.framesTested * 9 / 10) << opus.framesPassed << " of " << opus.framesTested;
+}
+
+// Each searched stretch weighs the same in the search. Here the ten brightest
+// stretches are quiet noise, a third of a step rounded to 16 bits: about half
+// their values lie near the floor, so their counts swing widely from one
+// alignment to the next. The others are Celt-like frames with only one value
+// in twenty zero. Summed, the swings of the quiet stretches outvoted the few
+// zeros of the six coded ones searched.
+TEST(GridOpus, QuietStretchesDoNotOutvoteTheGrid)
+{
+    const std::size_t first = 300, length = 4523, quiet = 10, searchedCoded = 6, tested = 120;
+    std::vector<float> celt = CeltLikeFrames(48, first, 0.05f);
+    for (float& value : celt)
+        value = std::round(value * 32768.0f) / 32768.0f;
+    FrameSet set;
+    set.sampleRate = 48000;
+    set.channels = 2;
+    set.bitsPerSample = 16;
+    set.lsb = 1.0 / 32768;
+    set.edgeHz = 12000; // where the frames' band ends
+    set.snippetLength = static_cast<int>(length);
+    std::mt19937 generator(9);
+    std::normal_distribution<float> noise(0.0f, 1.0f / 3);
+    std::uniform_int_distribution<std::size_t> start(960, 40 * 960 - length);
+    for (std::size_t i = 0; i < quiet + searchedCoded + tested; ++i)
+    {
+        Snippet snippet;
+        snippet.usable = true;
+        snippet.start = static_cast<long long>(start(generator));
+        snippet.rank = i < quiet ? 10.0 : i < quiet + searchedCoded ? 5.0 : 1.0;
+        for (std::size_t n = 0; n < length; ++n)
+        {
+            float coded = celt[static_cast<std::size_t>(snippet.start) + n];
+            snippet.left.push_back(i < quiet ? std::round(noise(generator)) / 32768.0f : coded);
+            snippet.right.push_back(i < quiet ? std::round(noise(generator)) / 32768.0f : coded);
+        }
         set.snippets.push_back(snippet);
     }
     GridResult opus = MeasureOpusGrid(set, 1.2 / 32768);
