@@ -123,7 +123,9 @@ PY
 # --- base material: float WAV of SECONDS at RATE from a source ------------------
 collage() { # seed seconds out rate pattern
     local seed=$1 seconds=$2 out=$3 rate=$4 pattern=$5 list parts=() i=0
-    list=$(ls "$samples"/$pattern.flac | awk -v seed="$seed" 'BEGIN { srand(seed * 7919) } { print rand() "\t" $0 }' | sort | head -8 | cut -f2)
+    # mawk's srand takes any seed past 2^31 as the same one: every collage
+    # would draw the same eight samples.
+    list=$(ls "$samples"/$pattern.flac | awk -v seed="$seed" 'BEGIN { srand((seed * 7919) % 2147483647) } { print rand() "\t" $0 }' | sort | head -8 | cut -f2)
     for f in $list; do
         sox "$f" -r "$rate" -c 2 -e float -b 32 "$out-$i.wav"
         parts+=("$out-$i.wav")
