@@ -434,6 +434,24 @@ TEST(GridOpus, CeltFramesAreFoundAtTheirAlignment)
     EXPECT_GE(analysis.opus.framesPassed, analysis.opus.framesTested * 9 / 10) << report;
 }
 
+// An empty set of stretches as a 16-bit 48 kHz track's would be.
+FrameSet StretchSetAt48k(int channels, double edgeHz, std::size_t length)
+{
+    FrameSet set;
+    set.sampleRate = 48000;
+    set.channels = channels;
+    set.bitsPerSample = 16;
+    set.lsb = 1.0 / 32768;
+    set.edgeHz = edgeHz;
+    set.snippetLength = static_cast<int>(length);
+    return set;
+}
+
+float RoundedTo16Bits(float value)
+{
+    return std::round(value * 32768.0f) / 32768.0f;
+}
+
 // At high bitrates many CELT frames keep no zeros, and those are often the
 // brightest, which the alignment is searched on first. Here the eight
 // brightest stretches are dense noise and the other 128 are Celt-like
@@ -444,14 +462,8 @@ TEST(GridOpus, GridIsFoundWhereTheBrightestStretchesHoldNoZeros)
     const std::size_t first = 300, length = 4523, bright = 8, coded = 128;
     std::vector<float> celt = CeltLikeFrames(48, first);
     for (float& value : celt)
-        value = std::round(value * 32768.0f) / 32768.0f;
-    FrameSet set;
-    set.sampleRate = 48000;
-    set.channels = 1;
-    set.bitsPerSample = 16;
-    set.lsb = 1.0 / 32768;
-    set.edgeHz = 24000;
-    set.snippetLength = static_cast<int>(length);
+        value = RoundedTo16Bits(value);
+    FrameSet set = StretchSetAt48k(1, 24000, length);
     std::mt19937 generator(5);
     std::normal_distribution<float> noise(0.0f, 0.01f);
     // Every stretch lies within the frames made.
@@ -463,7 +475,7 @@ TEST(GridOpus, GridIsFoundWhereTheBrightestStretchesHoldNoZeros)
         snippet.start = static_cast<long long>(start(generator));
         snippet.rank = i < bright ? 10.0 : 1.0;
         for (std::size_t n = 0; n < length; ++n)
-            snippet.left.push_back(i < bright ? std::round(noise(generator) * 32768.0f) / 32768.0f
+            snippet.left.push_back(i < bright ? RoundedTo16Bits(noise(generator))
                                               : celt[static_cast<std::size_t>(snippet.start) + n]);
         snippet.right = snippet.left;
         set.snippets.push_back(snippet);
@@ -485,14 +497,8 @@ TEST(GridOpus, QuietStretchesDoNotOutvoteTheGrid)
     const std::size_t first = 300, length = 4523, quiet = 10, searchedCoded = 6, tested = 120;
     std::vector<float> celt = CeltLikeFrames(48, first, 0.05f);
     for (float& value : celt)
-        value = std::round(value * 32768.0f) / 32768.0f;
-    FrameSet set;
-    set.sampleRate = 48000;
-    set.channels = 2;
-    set.bitsPerSample = 16;
-    set.lsb = 1.0 / 32768;
-    set.edgeHz = 12000; // where the frames' band ends
-    set.snippetLength = static_cast<int>(length);
+        value = RoundedTo16Bits(value);
+    FrameSet set = StretchSetAt48k(2, 12000, length); // where the frames' band ends
     std::mt19937 generator(9);
     std::normal_distribution<float> noise(0.0f, 1.0f / 3);
     std::uniform_int_distribution<std::size_t> start(960, 40 * 960 - length);
@@ -505,8 +511,8 @@ TEST(GridOpus, QuietStretchesDoNotOutvoteTheGrid)
         for (std::size_t n = 0; n < length; ++n)
         {
             float coded = celt[static_cast<std::size_t>(snippet.start) + n];
-            snippet.left.push_back(i < quiet ? std::round(noise(generator)) / 32768.0f : coded);
-            snippet.right.push_back(i < quiet ? std::round(noise(generator)) / 32768.0f : coded);
+            snippet.left.push_back(i < quiet ? RoundedTo16Bits(noise(generator) / 32768.0f) : coded);
+            snippet.right.push_back(i < quiet ? RoundedTo16Bits(noise(generator) / 32768.0f) : coded);
         }
         set.snippets.push_back(snippet);
     }
