@@ -452,6 +452,36 @@ float RoundedTo16Bits(float value)
     return std::round(value * 32768.0f) / 32768.0f;
 }
 
+// CeltLikeFrames as a decoder would put them out: rounded to 16 bits.
+std::vector<float> RoundedCeltLikeFrames(std::size_t frames, std::size_t first, float zeroShare = 0.35f)
+{
+    std::vector<float> celt = CeltLikeFrames(frames, first, zeroShare);
+    for (float& value : celt)
+        value = RoundedTo16Bits(value);
+    return celt;
+}
+
+// A usable stretch, still empty, from `start`; the search takes the
+// highest ranked first.
+Snippet UsableStretch(std::size_t start, double rank)
+{
+    Snippet snippet;
+    snippet.usable = true;
+    snippet.start = static_cast<long long>(start);
+    snippet.rank = rank;
+    return snippet;
+}
+
+// The search found the frames' grid at `first`, and nearly every tested
+// frame passes there.
+void ExpectOpusGridAt(const FrameSet& set, std::size_t first)
+{
+    GridResult opus = MeasureOpusGrid(set, 1.2 / 32768);
+    ASSERT_TRUE(opus.measured);
+    EXPECT_EQ(static_cast<int>(first), opus.offset);
+    EXPECT_GE(opus.framesPassed, opus.framesTested * 9 / 10) << opus.framesPassed << " of " << opus.framesTested;
+}
+
 // At high bitrates many CELT frames keep no zeros, and those are often the
 // brightest, which the alignment is searched on first. Here the eight
 // brightest stretches are dense noise and the other 128 are Celt-like
@@ -460,9 +490,7 @@ float RoundedTo16Bits(float value)
 TEST(GridOpus, GridIsFoundWhereTheBrightestStretchesHoldNoZeros)
 {
     const std::size_t first = 300, length = 4523, bright = 8, coded = 128;
-    std::vector<float> celt = CeltLikeFrames(48, first);
-    for (float& value : celt)
-        value = RoundedTo16Bits(value);
+    std::vector<float> celt = RoundedCeltLikeFrames(48, first);
     FrameSet set = StretchSetAt48k(1, 24000, length);
     std::mt19937 generator(5);
     std::normal_distribution<float> noise(0.0f, 0.01f);
@@ -470,20 +498,14 @@ TEST(GridOpus, GridIsFoundWhereTheBrightestStretchesHoldNoZeros)
     std::uniform_int_distribution<std::size_t> start(960, 40 * 960 - length);
     for (std::size_t i = 0; i < bright + coded; ++i)
     {
-        Snippet snippet;
-        snippet.usable = true;
-        snippet.start = static_cast<long long>(start(generator));
-        snippet.rank = i < bright ? 10.0 : 1.0;
+        Snippet snippet = UsableStretch(start(generator), i < bright ? 10.0 : 1.0);
         for (std::size_t n = 0; n < length; ++n)
             snippet.left.push_back(i < bright ? RoundedTo16Bits(noise(generator))
                                               : celt[static_cast<std::size_t>(snippet.start) + n]);
         snippet.right = snippet.left;
         set.snippets.push_back(snippet);
     }
-    GridResult opus = MeasureOpusGrid(set, 1.2 / 32768);
-    ASSERT_TRUE(opus.measured);
-    EXPECT_EQ(static_cast<int>(first), opus.offset);
-    EXPECT_GE(opus.framesPassed, opus.framesTested * 9 / 10) << opus.framesPassed << " of " << opus.framesTested;
+    ExpectOpusGridAt(set, first);
 }
 
 // Each searched stretch weighs the same in the search. Here the ten brightest
@@ -495,19 +517,14 @@ TEST(GridOpus, GridIsFoundWhereTheBrightestStretchesHoldNoZeros)
 TEST(GridOpus, QuietStretchesDoNotOutvoteTheGrid)
 {
     const std::size_t first = 300, length = 4523, quiet = 10, searchedCoded = 6, tested = 120;
-    std::vector<float> celt = CeltLikeFrames(48, first, 0.05f);
-    for (float& value : celt)
-        value = RoundedTo16Bits(value);
+    std::vector<float> celt = RoundedCeltLikeFrames(48, first, 0.05f);
     FrameSet set = StretchSetAt48k(2, 12000, length); // where the frames' band ends
     std::mt19937 generator(9);
     std::normal_distribution<float> noise(0.0f, 1.0f / 3);
     std::uniform_int_distribution<std::size_t> start(960, 40 * 960 - length);
     for (std::size_t i = 0; i < quiet + searchedCoded + tested; ++i)
     {
-        Snippet snippet;
-        snippet.usable = true;
-        snippet.start = static_cast<long long>(start(generator));
-        snippet.rank = i < quiet ? 10.0 : i < quiet + searchedCoded ? 5.0 : 1.0;
+        Snippet snippet = UsableStretch(start(generator), i < quiet ? 10.0 : i < quiet + searchedCoded ? 5.0 : 1.0);
         for (std::size_t n = 0; n < length; ++n)
         {
             float coded = celt[static_cast<std::size_t>(snippet.start) + n];
@@ -516,10 +533,7 @@ TEST(GridOpus, QuietStretchesDoNotOutvoteTheGrid)
         }
         set.snippets.push_back(snippet);
     }
-    GridResult opus = MeasureOpusGrid(set, 1.2 / 32768);
-    ASSERT_TRUE(opus.measured);
-    EXPECT_EQ(static_cast<int>(first), opus.offset);
-    EXPECT_GE(opus.framesPassed, opus.framesTested * 9 / 10) << opus.framesPassed << " of " << opus.framesTested;
+    ExpectOpusGridAt(set, first);
 }
 
 // A steep band edge alone is reported, never taken for a codec.
