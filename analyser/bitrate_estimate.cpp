@@ -61,20 +61,15 @@ const int GRANULE = 576;
 // side information and scale factors, less what coding the lines in pairs
 // and fours saves over one at a time), and the least share of the bands that
 // must be read exactly. Set on four of the corpus's sources (fgm, spi, sox,
-// fp), the band edge taken first where it is steady (below): of their 114
-// LAME CBR items named MP3 (128 to 320 kbps, the 192 kbps ones also with
-// gain, to float and 24-bit and decoded at 48 kHz) 108 were given a bitrate
-// within one standard step, against 75 by the band edge alone; a share of
-// 0.9 to 1.0 gave 106 to 108, 0.8 gave 96.
+// fp): of their 1,220 LAME CBR items named MP3 (128 to 320 kbps, the 192
+// kbps ones also with gain, to float and 24-bit and decoded at 48 kHz),
+// 1,165 were given a bitrate within one standard step with the higher of
+// the two readings taken (TakesMp3Lines), against 1,084 where a steady
+// band edge was taken first and the lines needed 0.3 of their bands read.
+// The least share: 0.2 gave 1,154, 0.1 1,165, none at all 1,166; a counted
+// share of 1.0 gave 1,172 and 1.1 gave 1,159.
 const double MP3_COUNTED_SHARE = 0.9;
-const double KNOWN_SHARE_MIN = 0.3;
-// Where the band edge is steady in this share of the loud frames it is
-// taken before the lines: on the four sources above 108 of the 114 were
-// then within one step (the lines first: 109), and pink noise through LAME
-// 128 kbps, whose lines are read as 192 kbps, keeps the edge's 128. Music
-// low-passed before it was coded keeps a steady wall of its own and is
-// misread by it.
-const double EDGE_TRUSTED_STEADY = 0.9;
+const double KNOWN_SHARE_MIN = 0.1;
 const double OUT_OF_RANGE = 1.25; // a ratio, about the widest step between two bitrates
 
 } // namespace
@@ -111,9 +106,9 @@ BitrateEstimate EstimateMp3Bitrate(const BandEdge& edge, int sampleRate, int cha
     return BitrateEstimate();
 }
 
-bool TrustsMp3BandEdge(const BandEdge& edge, int sampleRate, int channels)
+bool TakesMp3Lines(const BitrateEstimate& fromLines, const BitrateEstimate& fromEdge)
 {
-    return EstimateMp3Bitrate(edge, sampleRate, channels).found && edge.steadyShare >= EDGE_TRUSTED_STEADY;
+    return fromLines.found && (!fromEdge.found || fromLines.lowKbps > fromEdge.highKbps);
 }
 
 std::string BitrateText(const BitrateEstimate& estimate)

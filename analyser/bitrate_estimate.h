@@ -1,5 +1,5 @@
 // The bitrate an MP3 was most likely made at: read from what its frames
-// spend (Mp3Bits, below), or else from where its band ends. LAME, the
+// spend (Mp3Bits, below) and from where its band ends, the higher taken. LAME, the
 // encoder most MP3s come from, low-passes at a fixed frequency for the
 // bitrate it aims at, and its VBR levels share the low-passes of the CBR
 // settings of about their average bitrate; so the band edge tells the
@@ -40,10 +40,10 @@ BitrateEstimate EstimateMp3Bitrate(const BandEdge& edge, int sampleRate, int cha
 // The standard bitrate nearest to what the granules spend, when enough of
 // their bands were read exactly.
 BitrateEstimate EstimateMp3BitrateFromBits(const Mp3Bits& bits, int sampleRate);
-// Which reading an MP3's bitrate is taken from: the band edge where it is
-// a wall in nearly every loud frame (a low-pass applied to every frame, as
-// LAME's, and no low-pass of the music's own, which would show only where
-// the music reaches it), else the quantised lines, else the band edge.
-bool TrustsMp3BandEdge(const BandEdge& edge, int sampleRate, int channels);
+// Which reading an MP3's bitrate is taken from. Each can only fall short of
+// the bitrate: music can end below LAME's low-pass but never above it, and a
+// CBR frame pads what quiet music does not need. So the higher of the two is
+// taken: the lines' where they read higher than the band edge's whole range.
+bool TakesMp3Lines(const BitrateEstimate& fromLines, const BitrateEstimate& fromEdge);
 // "128 kbps" or "224-256 kbps"; "" when nothing was found.
 std::string BitrateText(const BitrateEstimate& estimate);

@@ -215,14 +215,12 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
     analysis.bandLimited = judgement.bandLimited;
     if (analysis.family == "MP3")
     {
-        // The frames' own spending, unless the band edge is plainly LAME's
-        // low-pass: elsewhere the edge tells only where the music reaches.
-        if (format.channels == 2 && !TrustsMp3BandEdge(analysis.edge, format.sampleRate, format.channels))
+        if (format.channels == 2)
             analysis.mp3Bits = CountMp3Bits(set, analysis.mp3.offset, floor);
-        analysis.bitrate = EstimateMp3BitrateFromBits(analysis.mp3Bits, format.sampleRate);
-        analysis.bitrateFromLines = analysis.bitrate.found;
-        if (!analysis.bitrate.found)
-            analysis.bitrate = EstimateMp3Bitrate(analysis.edge, format.sampleRate, format.channels);
+        BitrateEstimate fromLines = EstimateMp3BitrateFromBits(analysis.mp3Bits, format.sampleRate);
+        BitrateEstimate fromEdge = EstimateMp3Bitrate(analysis.edge, format.sampleRate, format.channels);
+        analysis.bitrateFromLines = TakesMp3Lines(fromLines, fromEdge);
+        analysis.bitrate = analysis.bitrateFromLines ? fromLines : fromEdge;
     }
     if (analysis.family == "MP2")
     {

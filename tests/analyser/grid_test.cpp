@@ -691,7 +691,7 @@ TEST(BitrateEstimate, FromTheGranulesBits)
         {"192 kbps at 48 kHz", 2073.6, 0.5, 100, 48000, 192},
         {"between 128 and 160, nearer 160", 1750, 0.5, 100, 44100, 160},
         {"320 kbps at 44.1 kHz", 3761.6, 0.4, 100, 44100, 320},
-        {"too few bands read exactly", 1504.7, 0.29, 100, 44100, 0},
+        {"too few bands read exactly", 1504.7, 0.09, 100, 44100, 0},
         {"no granule counted", 1504.7, 0.5, 0, 44100, 0},
         {"far above Layer III's top bitrate", 5000, 0.5, 100, 44100, 0},
     };
@@ -708,28 +708,32 @@ TEST(BitrateEstimate, FromTheGranulesBits)
     }
 }
 
-// The band edge is taken before the quantised lines only where it is a wall
-// in nearly every loud frame, as a low-pass applied to every frame is.
-TEST(BitrateEstimate, BandEdgeTrustedWhereSteady)
+// Either reading can fall short of the bitrate, so the higher is taken.
+TEST(BitrateEstimate, TheHigherReadingIsTaken)
 {
     struct Case
     {
         const char* label;
-        double edgeHz, steadyShare;
-        bool trusted;
+        int linesKbps, edgeLow, edgeHigh; // 0: that reading found nothing
+        bool takesLines;
     } cases[] = {
-        {"LAME's 128 kbps edge in every loud frame", 16800, 1.0, true},
-        {"the same edge in most frames only", 16800, 0.6, false},
-        {"a steady edge where LAME never cuts", 12000, 1.0, false},
+        {"music low-passed below LAME's cut", 320, 128, 128, true},
+        {"CBR frames padded on quiet music", 224, 320, 320, false},
+        {"the lines inside the edge's range", 256, 224, 256, false},
+        {"the lines above the edge's range", 320, 224, 256, true},
+        {"only the band edge", 0, 192, 192, false},
+        {"only the lines", 192, 0, 0, true},
+        {"neither", 0, 0, 0, false},
     };
     for (const Case& c : cases)
     {
-        BandEdge edge;
-        edge.measured = true;
-        edge.edgeHz = c.edgeHz;
-        edge.dropDb = 60;
-        edge.steadyShare = c.steadyShare;
-        EXPECT_EQ(c.trusted, TrustsMp3BandEdge(edge, 44100, 2)) << c.label;
+        BitrateEstimate fromLines, fromEdge;
+        fromLines.found = c.linesKbps != 0;
+        fromLines.lowKbps = fromLines.highKbps = c.linesKbps;
+        fromEdge.found = c.edgeLow != 0;
+        fromEdge.lowKbps = c.edgeLow;
+        fromEdge.highKbps = c.edgeHigh;
+        EXPECT_EQ(c.takesLines, TakesMp3Lines(fromLines, fromEdge)) << c.label;
     }
 }
 
