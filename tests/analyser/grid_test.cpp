@@ -547,9 +547,9 @@ TEST(GridBandEdge, LowPassIsReportedNotJudged)
 
 } // namespace
 
-// The bitrate an MP3 was made at, read from its band edge: each LAME CBR
-// setting within the range printed (224 and 256 kbps share a low-pass, so
-// either prints both).
+// The bitrate an MP3 was made at: each LAME CBR setting within one step of
+// the range printed (224 and 256 kbps share a low-pass, so the band edge
+// prints both).
 struct BitrateCase
 {
     const char* label;
@@ -573,6 +573,14 @@ const std::string& MusicEndingLow()
         first.insert(first.end(), second.begin(), second.end());
         return StereoWav16(first, RATE);
     }();
+    return track;
+}
+
+// Music low-passed steeply where LAME cuts for 128 kbps, in every frame: a
+// steady wall that is not the codec's. The lines tell the higher bitrate.
+const std::string& MusicCutWhereLameCutsFor128()
+{
+    static const std::string track = StereoWav16(LowPass(MusicLike(6 * RATE, RATE), 16200, RATE), RATE);
     return track;
 }
 
@@ -606,7 +614,9 @@ INSTANTIATE_TEST_SUITE_P(Lame, BitrateTest,
                          testing::Values(BitrateCase{"CBR 128", "-b 128", 128, OriginalTrack},
                                          BitrateCase{"CBR 256", "-b 256", 256, OriginalTrack},
                                          BitrateCase{"CBR 320", "-b 320", 320, OriginalTrack},
-                                         BitrateCase{"CBR 192, music ending low", "-b 192", 192, MusicEndingLow}),
+                                         BitrateCase{"CBR 192, music ending low", "-b 192", 192, MusicEndingLow},
+                                         BitrateCase{"CBR 192, music cut where LAME cuts for 128", "-b 192", 192,
+                                                     MusicCutWhereLameCutsFor128}),
                          LabelName());
 
 // The bitrate an MP2 was coded at, counted from its frames' allocations:
