@@ -207,9 +207,12 @@ long CountZeros(const float* left, const float* right, std::size_t count, double
 
 bool FramePasses(const FrameCount& frame)
 {
-    for (long count : frame.reference)
-        if (static_cast<double>(frame.atGrid) <= static_cast<double>(count) + frame.margin * std::sqrt(static_cast<double>(count)))
+    for (int i = 0; i < frame.references; ++i)
+    {
+        double count = static_cast<double>(frame.reference[i]);
+        if (static_cast<double>(frame.atGrid) <= count + frame.margin * std::sqrt(count))
             return false;
+    }
     return true;
 }
 
@@ -222,6 +225,8 @@ void SumUpFrames(const std::vector<FrameCount>& frames, std::size_t sampling, Gr
 {
     double atGrid = 0, counted = 0, reference = 0, referenceCounted = 0;
     result->framesTested = static_cast<int>(frames.size());
+    if (!frames.empty())
+        result->chance = 1.0 / (frames.front().references + 1);
     result->framesPassed = 0;
     for (std::size_t index = 0; index < frames.size(); ++index)
     {
@@ -231,8 +236,8 @@ void SumUpFrames(const std::vector<FrameCount>& frames, std::size_t sampling, Gr
         result->framesPassed += FramePasses(frame) ? 1 : 0;
         if (index % sampling != 0)
             continue;
-        for (long count : frame.reference)
-            reference += static_cast<double>(count) / GRID_REFERENCES;
+        for (int i = 0; i < frame.references; ++i)
+            reference += static_cast<double>(frame.reference[i]) / frame.references;
         referenceCounted += static_cast<double>(frame.counted);
     }
     if (counted <= 0)

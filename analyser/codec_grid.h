@@ -14,7 +14,7 @@
 // codec's. A frame passes when it has more zeros at the alignment than at
 // every reference. For audio that never met the codec the alignment found on
 // other snippets is no different from the references, so a frame passes by
-// chance at most once in GRID_REFERENCES + 1 (ties count against it); the
+// chance at most once in its references + 1 (ties count against it); the
 // kept snippets lie apart all over the track, so the count of passing frames
 // is judged against that chance (see verdict.cpp). Stereo frames are counted
 // as left and right and as mid and side (the codecs' transforms are linear,
@@ -75,6 +75,9 @@ struct GridFamily
 // at this share).
 const double MDCT_ZERO_SHARE = 0.3;
 
+const int GRID_REFERENCES = 8;
+const double GRID_CHANCE = 1.0 / (GRID_REFERENCES + 1);
+
 struct GridResult
 {
     bool measured = false;
@@ -84,18 +87,21 @@ struct GridResult
     double score = 0;          // excess of the pooled share, in its standard deviations
     int framesTested = 0;
     int framesPassed = 0;
+    double chance = GRID_CHANCE; // that a frame passes by chance: 1 / (its references + 1)
     // The alignment lies on the track's level steps (see level_steps.h): its
     // frames are reported but not counted for the verdict.
     bool onLevelSteps = false;
 };
 
-// The zeros of one tested frame at the alignment and at each reference alignment.
-const int GRID_REFERENCES = 8;
-const double GRID_CHANCE = 1.0 / (GRID_REFERENCES + 1);
+// The zeros of one tested frame at the alignment and at each reference
+// alignment: GRID_REFERENCES of them unless a family reads more (up to
+// GRID_REFERENCES_MOST: MP3 and MP2 read 15, see mp3_grid.cpp).
+const int GRID_REFERENCES_MOST = 16;
 struct FrameCount
 {
     long atGrid = 0;
-    long reference[GRID_REFERENCES] = {};
+    long reference[GRID_REFERENCES_MOST] = {};
+    int references = GRID_REFERENCES;
     long counted = 0; // coefficients looked at, per alignment
     // How far the count at the alignment must stand above each reference's,
     // in square roots of the reference's count (0: by any amount).

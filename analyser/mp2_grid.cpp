@@ -43,8 +43,21 @@ const double TEST_STEP_DEVIATIONS = 12;
 const double TEST_REACH_DEVIATIONS = 3.5;
 const int TEST_LEVEL_CAP = 256;
 // References off the codec's phase (never a multiple of 32 samples away,
-// where the same band samples would only be regrouped), in pairs either side.
-const int REFERENCE_OFFSETS[GRID_REFERENCES] = {7, -7, 11, -11, 16, -16, 24, -24};
+// where the same band samples would only be regrouped, nor nearer to one
+// than 7), 15 of them, so that a frame passes by chance once in 16. On four
+// of the corpus's sources (fgm, spi, sox, fp; 1,485 genuine items, stepped
+// ones included, and 208 MP2 items) the genuine excess's spread narrowed
+// (standard deviation 0.92 against 1.05 with the first 8), and the weakest
+// lossy items' excess rose against the threshold a fit of it gives (the
+// third to sixth lowest from 1.14-1.51 of it to 1.80-2.48); each of 16
+// references was beaten as often as the others (36.9 to 37.1 % of the
+// genuine frames). As many as MP3 reads: an MP3 shares MP2's filterbank,
+// and where both pass nearly every frame, as on quiet synthesis through
+// LAME, the family that passes more must have the larger excess (with 16
+// here, 18 such MP3 items of the corpus were named MP2).
+const int MP2_REFERENCES = 15;
+const int REFERENCE_OFFSETS[MP2_REFERENCES] = {7, -7, 11, -11, 16, -16, 24, -24, 9, -9, 13, -13, 14, -14, 20};
+static_assert(MP2_REFERENCES <= GRID_REFERENCES_MOST, "a frame holds the references it is read at");
 
 struct Analyser
 {
@@ -198,8 +211,9 @@ GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
         bool every = CountsEveryReference(index);
         FrameCount frame;
         frame.counted = perFrame;
+        frame.references = MP2_REFERENCES;
         frame.atGrid = CountFrame(&analyser, snippet, best);
-        for (int i = 0; i < GRID_REFERENCES && (every || FramePasses(frame)); ++i)
+        for (int i = 0; i < MP2_REFERENCES && (every || FramePasses(frame)); ++i)
             frame.reference[i] = CountFrame(&analyser, snippet, (best + REFERENCE_OFFSETS[i] + ALIGNMENTS) % ALIGNMENTS,
                                             every ? LONG_MAX : frame.atGrid);
         frames.push_back(frame);

@@ -26,16 +26,25 @@ const int FRAME_GRANULES = 3;      // granules counted per snippet
 const int FRAME_STEPS = (FRAME_GRANULES + 1) * LINES + LINES - 1; // band samples for any of the 18 shifts
 const std::size_t LATTICE_SEARCH_FRAMES = 2; // of the GRID_SEARCHED, the first two also searched on the lattice
 const std::size_t SHORT_SEARCH_FRAMES = 4;   // ... and the first four also read as short blocks
-// The references sit whole polyphase steps away (the same band samples), in
-// pairs either side, each at its own place modulo a granule's 18 steps (a
-// frame d steps on and one 18 - d steps back are the same frame) and never a
-// whole short window's 6 steps away (granules of short blocks read 6 steps
-// later have all three windows on the codec's, and tie with it). A set with
-// two references on one place (2, 4, 8 and 10 steps) gave the grid one
-// chance in 7: on the genuine dev items the MP3 test's mean excess rose from
-// -0.3 to +0.6 standard deviations; with this one it is -0.3, as with 2, 4,
-// 6 and 8 before short blocks were read.
-const int REFERENCE_STEPS[GRID_REFERENCES] = {2, -2, 4, -4, 7, -7, 8, -8};
+// The references sit whole polyphase steps away (the same band samples),
+// each at its own place modulo a granule's 18 steps (a frame d steps on and
+// one 18 - d steps back are the same frame), and never a whole short
+// window's 6 steps away (granules of short blocks read 6 steps later have
+// all three windows on the codec's, and tie with it): that leaves 15
+// places, and all are read, so that a frame passes by chance once in 16.
+// A frame the codec marked beats them all as it beats 8, while the count a
+// track needs above chance falls: on four of the corpus's sources (fgm,
+// spi, sox, fp; 1,253 genuine items, stepped ones included, and 1,289 LAME
+// and shine items) the genuine excess kept its spread (standard deviation
+// 0.98 against 1.00), and the weakest lossy items' excess rose against the
+// threshold a fit of it gives (the six lowest from 0.79-1.02 of it to
+// 0.93-1.31). On those genuine items each place is beaten as often as the
+// others (47.4 to 47.8 % of frames), the nearest (1 step) included. Two
+// references on one place (2, 4, 8 and 10 steps) gave the grid one chance
+// in 7: the genuine items' mean excess rose from -0.3 to +0.6.
+const int MP3_REFERENCES = 15;
+const int REFERENCE_STEPS[MP3_REFERENCES] = {2, -2, 4, -4, 7, -7, 8, -8, 1, -1, 3, -3, 5, -5, 9};
+static_assert(MP3_REFERENCES <= GRID_REFERENCES_MOST, "a frame holds the references it is read at");
 #ifndef ALIAS_SIGN
 #define ALIAS_SIGN 1
 #endif
@@ -503,8 +512,9 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
         RunPhase(&analyser, snippet, best % BANDS);
         FrameCount frame;
         frame.counted = perFrame;
+        frame.references = MP3_REFERENCES;
         frame.atGrid = CountFrame(&analyser, snippet, best);
-        for (int i = 0; i < GRID_REFERENCES && (every || FramePasses(frame)); ++i)
+        for (int i = 0; i < MP3_REFERENCES && (every || FramePasses(frame)); ++i)
             frame.reference[i] = CountFrame(&analyser, snippet, (best + REFERENCE_STEPS[i] * BANDS + GRANULE) % GRANULE);
         frames.push_back(frame);
     }

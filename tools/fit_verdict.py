@@ -13,7 +13,7 @@ constants fitted on all eight sources, to be written into verdict.cpp.
 
 The procedure, the same in every fold and for the shipped constants:
 - A family's evidence is its excess: passing frames above the chance of one in
-  GRID_REFERENCES + 1, in binomial standard deviations. The track's evidence
+  its references + 1, in binomial standard deviations. The track's evidence
   is the largest excess of its families.
 - Threshold: a Gumbel (extreme-value) distribution is fitted by moments to the
   largest excess of the genuine training items; the threshold is where it
@@ -35,8 +35,9 @@ import collections
 import math
 import sys
 
-GRID_REFERENCES = 8
-CHANCE = 1 / (GRID_REFERENCES + 1)
+# A frame passes by chance once in its family's references + 1 (MP3 and MP2
+# read 15, the MDCT families 8: analyser/mp3_grid.cpp, mp2_grid.cpp, codec_grid.h).
+REFERENCES = {"MP3": 15, "MP2": 15, "AAC": 8, "Vorbis": 8, "Opus": 8}
 FRAMES_PASSED_MIN = 8
 FALSE_ALARM_RATE = 1e-4
 # In verdict.cpp's order, which breaks ties.
@@ -48,10 +49,11 @@ EULER = 0.5772156649
 RIDGE = 1e-3  # on the weighted log-likelihood, whose weights sum to 1
 
 
-def excess(tested, passed):
+def excess(tested, passed, family):
     if tested <= 0:
         return None
-    return (passed - tested * CHANCE) / math.sqrt(tested * CHANCE * (1 - CHANCE))
+    chance = 1 / (REFERENCES[family] + 1)
+    return (passed - tested * chance) / math.sqrt(tested * chance * (1 - chance))
 
 
 def evidence(row):
@@ -59,10 +61,10 @@ def evidence(row):
     if row.get("wall", "") == "":
         return None
     families = []
-    for tested_key, passed_key in COLUMNS:
+    for (tested_key, passed_key), family in zip(COLUMNS, FAMILIES):
         # A line measured before a family's test had none: not measured.
         tested, passed = int(row.get(tested_key) or 0), int(row.get(passed_key) or 0)
-        families.append((tested, passed, excess(tested, passed)))
+        families.append((tested, passed, excess(tested, passed, family)))
     return families, float(row["wall"])
 
 

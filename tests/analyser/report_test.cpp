@@ -164,6 +164,44 @@ class JudgeTest : public testing::TestWithParam<JudgeCase>
 {
 };
 
+// A frame passes by chance once in its references + 1, so the same passes
+// weigh more where a family reads more references. Frames that fail do so on
+// their last reference only, and 8-reference frames carry a larger value
+// past their eighth that must not count.
+TEST(PassedExcess, ChanceFollowsTheReferencesRead)
+{
+    struct Case
+    {
+        const char* label;
+        int references;
+        double chance, excess; // (24 - 144 c) / sqrt(144 c (1 - c))
+    } cases[] = {
+        {"8 references", 8, 1.0 / 9, 2.1213},
+        {"15 references", 15, 1.0 / 16, 5.1640},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<FrameCount> frames(144);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+        {
+            FrameCount& frame = frames[i];
+            frame.references = c.references;
+            frame.counted = 100;
+            frame.atGrid = 10;
+            for (int r = 0; r < GRID_REFERENCES_MOST; ++r)
+                frame.reference[r] = r < c.references ? 5 : 50;
+            if (i >= 24)
+                frame.reference[c.references - 1] = 10;
+        }
+        GridResult grid;
+        grid.measured = true;
+        SumUpFrames(frames, 1, &grid);
+        EXPECT_EQ(24, grid.framesPassed) << c.label;
+        EXPECT_DOUBLE_EQ(c.chance, grid.chance) << c.label;
+        EXPECT_NEAR(c.excess, PassedExcess(grid), 1e-4) << c.label;
+    }
+}
+
 // A wall may lower the lossless verdict's probability (by the weight the
 // fit gives it, which may be none), never turns it, and is reported.
 TEST(JudgeWall, AtMostLowersTheLosslessProbability)
