@@ -66,8 +66,9 @@ const int GRANULE = 576;
 // 1,165 were given a bitrate within one standard step with the higher of
 // the two readings taken (TakesMp3Lines), against 1,084 where a steady
 // band edge was taken first and the lines needed 0.3 of their bands read.
-// The least share: 0.2 gave 1,154, 0.1 1,165, none at all 1,166; a counted
-// share of 1.0 gave 1,172 and 1.1 gave 1,159.
+// (Worked out from each item's two readings; the corpus run then measured
+// 1,170 against 1,083.) The least share: 0.2 gave 1,154, 0.1 1,165, none at
+// all 1,166; a counted share of 1.0 gave 1,172 and 1.1 gave 1,159.
 const double MP3_COUNTED_SHARE = 0.9;
 const double KNOWN_SHARE_MIN = 0.1;
 const double OUT_OF_RANGE = 1.25; // a ratio, about the widest step between two bitrates
