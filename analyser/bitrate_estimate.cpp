@@ -63,15 +63,29 @@ const int GRANULE = 576;
 // must be read exactly. Set on four of the corpus's sources (fgm, spi, sox,
 // fp): of their 1,220 LAME CBR items named MP3 (128 to 320 kbps, the 192
 // kbps ones also with gain, to float and 24-bit and decoded at 48 kHz),
-// 1,165 were given a bitrate within one standard step with the higher of
-// the two readings taken (TakesMp3Lines), against 1,084 where a steady
-// band edge was taken first and the lines needed 0.3 of their bands read.
-// (Worked out from each item's two readings; the corpus run then measured
-// 1,170 against 1,083.) The least share: 0.2 gave 1,154, 0.1 1,165, none at
-// all 1,166; a counted share of 1.0 gave 1,172 and 1.1 gave 1,159.
+// 1,172 were given a bitrate within one standard step as TakesMp3Lines
+// chooses, against 1,084 where a steady band edge was always taken first
+// and the lines needed 0.3 of their bands read, and 1,165 with the higher
+// reading always taken (worked out from each item's two readings). The
+// least share: 0.3 gave 1,125, 0.2 1,161, 0.1 1,172, none at all 1,173; a
+// counted share of 1.0 gave 1,151 and 1.1 gave 1,129.
 const double MP3_COUNTED_SHARE = 0.9;
 const double KNOWN_SHARE_MIN = 0.1;
+// A wall in this share of the loud frames is steady; against it the lines
+// need STEADY_WALL_STEPS steps more (1,172 of the 1,220 above; 2 steps gave
+// 1,165, the same as none, and a steady wall always taken 1,143).
+const double EDGE_TRUSTED_STEADY = 0.9;
+const int STEADY_WALL_STEPS = 3;
 const double OUT_OF_RANGE = 1.25; // a ratio, about the widest step between two bitrates
+
+// The place of a Layer III bitrate in the list, -1 for another.
+int StepOf(int kbps)
+{
+    for (std::size_t i = 0; i < sizeof LAYER3_KBPS / sizeof LAYER3_KBPS[0]; ++i)
+        if (LAYER3_KBPS[i] == kbps)
+            return static_cast<int>(i);
+    return -1;
+}
 
 } // namespace
 
@@ -107,9 +121,19 @@ BitrateEstimate EstimateMp3Bitrate(const BandEdge& edge, int sampleRate, int cha
     return BitrateEstimate();
 }
 
-bool TakesMp3Lines(const BitrateEstimate& fromLines, const BitrateEstimate& fromEdge)
+bool TakesMp3Lines(const BitrateEstimate& fromLines, const BitrateEstimate& fromEdge, bool edgeSteady)
 {
-    return fromLines.found && (!fromEdge.found || fromLines.lowKbps > fromEdge.highKbps);
+    if (!fromLines.found)
+        return false;
+    if (!fromEdge.found)
+        return true;
+    int above = StepOf(fromLines.lowKbps) - StepOf(fromEdge.highKbps);
+    return above >= (edgeSteady ? STEADY_WALL_STEPS : 1);
+}
+
+bool TrustsMp3BandEdge(const BandEdge& edge)
+{
+    return edge.measured && edge.steadyShare >= EDGE_TRUSTED_STEADY;
 }
 
 std::string BitrateText(const BitrateEstimate& estimate)

@@ -1,5 +1,5 @@
 // The bitrate an MP3 was most likely made at: read from what its frames
-// spend (Mp3Bits, below) and from where its band ends, the higher taken. LAME, the
+// spend (Mp3Bits, below) and from where its band ends (TakesMp3Lines). LAME, the
 // encoder most MP3s come from, low-passes at a fixed frequency for the
 // bitrate it aims at, and its VBR levels share the low-passes of the CBR
 // settings of about their average bitrate; so the band edge tells the
@@ -40,10 +40,18 @@ BitrateEstimate EstimateMp3Bitrate(const BandEdge& edge, int sampleRate, int cha
 // The standard bitrate nearest to what the granules spend, when enough of
 // their bands were read exactly.
 BitrateEstimate EstimateMp3BitrateFromBits(const Mp3Bits& bits, int sampleRate);
-// Which reading an MP3's bitrate is taken from. Each can only fall short of
-// the bitrate: music can end below LAME's low-pass but never above it, and a
-// CBR frame pads what quiet music does not need. So the higher of the two is
-// taken: the lines' where they read higher than the band edge's whole range.
-bool TakesMp3Lines(const BitrateEstimate& fromLines, const BitrateEstimate& fromEdge);
+// Which reading an MP3's bitrate is taken from. Each mostly falls short of
+// the bitrate: music can end below LAME's low-pass but never above it, and
+// a CBR frame pads what quiet music does not need; so the higher of the two
+// is taken, the lines' where they read above the band edge's whole range.
+// But the lines can also read a step or two high (noise through LAME 128
+// kbps reads 192), and a wall steady in nearly every loud frame where LAME
+// cuts is most likely LAME's own: against such a wall (`edgeSteady`, see
+// TrustsMp3BandEdge) the lines are taken only three steps or more above it
+// (music low-passed by itself before it was coded).
+bool TakesMp3Lines(const BitrateEstimate& fromLines, const BitrateEstimate& fromEdge, bool edgeSteady);
+// Whether the band edge is a wall in nearly every loud frame, as a low-pass
+// applied to every frame is (LAME's, or one of the music's own).
+bool TrustsMp3BandEdge(const BandEdge& edge);
 // "128 kbps" or "224-256 kbps"; "" when nothing was found.
 std::string BitrateText(const BitrateEstimate& estimate);
