@@ -131,7 +131,7 @@ bool TakesMp3Lines(const BitrateEstimate& fromLines, const BitrateEstimate& from
     return above >= (edgeSteady ? STEADY_WALL_STEPS : 1);
 }
 
-bool TrustsMp3BandEdge(const BandEdge& edge)
+bool IsSteadyWall(const BandEdge& edge)
 {
     return edge.measured && edge.steadyShare >= EDGE_TRUSTED_STEADY;
 }

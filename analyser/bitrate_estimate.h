@@ -47,11 +47,11 @@ BitrateEstimate EstimateMp3BitrateFromBits(const Mp3Bits& bits, int sampleRate);
 // But the lines can also read a step or two high (noise through LAME 128
 // kbps reads 192), and a wall steady in nearly every loud frame where LAME
 // cuts is most likely LAME's own: against such a wall (`edgeSteady`, see
-// TrustsMp3BandEdge) the lines are taken only three steps or more above it
+// IsSteadyWall) the lines are taken only three steps or more above it
 // (music low-passed by itself before it was coded).
 bool TakesMp3Lines(const BitrateEstimate& fromLines, const BitrateEstimate& fromEdge, bool edgeSteady);
 // Whether the band edge is a wall in nearly every loud frame, as a low-pass
 // applied to every frame is (LAME's, or one of the music's own).
-bool TrustsMp3BandEdge(const BandEdge& edge);
+bool IsSteadyWall(const BandEdge& edge);
 // "128 kbps" or "224-256 kbps"; "" when nothing was found.
 std::string BitrateText(const BitrateEstimate& estimate);

@@ -94,9 +94,13 @@ struct GridResult
 };
 
 // The zeros of one tested frame at the alignment and at each reference
-// alignment: GRID_REFERENCES of them unless a family reads more (up to
-// GRID_REFERENCES_MOST: MP3 and MP2 read 15, see mp3_grid.cpp).
-const int GRID_REFERENCES_MOST = 16;
+// alignment: GRID_REFERENCES of them, or for the two families on the
+// polyphase filterbank FILTERBANK_REFERENCES. MP3 reads every place in its
+// granule that can be one (mp3_grid.cpp); MP2 as many, since it shares the
+// filterbank with MP3, and where both pass nearly every frame the family
+// that passes more must have the larger excess (mp2_grid.cpp).
+const int FILTERBANK_REFERENCES = 15;
+const int GRID_REFERENCES_MOST = FILTERBANK_REFERENCES;
 struct FrameCount
 {
     long atGrid = 0;

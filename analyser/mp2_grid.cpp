@@ -55,9 +55,7 @@ const int TEST_LEVEL_CAP = 256;
 // and where both pass nearly every frame, as on quiet synthesis through
 // LAME, the family that passes more must have the larger excess (with 16
 // here, 18 such MP3 items of the corpus were named MP2).
-const int MP2_REFERENCES = 15;
-const int REFERENCE_OFFSETS[MP2_REFERENCES] = {7, -7, 11, -11, 16, -16, 24, -24, 9, -9, 13, -13, 14, -14, 20};
-static_assert(MP2_REFERENCES <= GRID_REFERENCES_MOST, "a frame holds the references it is read at");
+const int REFERENCE_OFFSETS[FILTERBANK_REFERENCES] = {7, -7, 11, -11, 16, -16, 24, -24, 9, -9, 13, -13, 14, -14, 20};
 
 struct Analyser
 {
@@ -211,9 +209,9 @@ GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
         bool every = CountsEveryReference(index);
         FrameCount frame;
         frame.counted = perFrame;
-        frame.references = MP2_REFERENCES;
+        frame.references = FILTERBANK_REFERENCES;
         frame.atGrid = CountFrame(&analyser, snippet, best);
-        for (int i = 0; i < MP2_REFERENCES && (every || FramePasses(frame)); ++i)
+        for (int i = 0; i < FILTERBANK_REFERENCES && (every || FramePasses(frame)); ++i)
             frame.reference[i] = CountFrame(&analyser, snippet, (best + REFERENCE_OFFSETS[i] + ALIGNMENTS) % ALIGNMENTS,
                                             every ? LONG_MAX : frame.atGrid);
         frames.push_back(frame);

@@ -42,9 +42,7 @@ const std::size_t SHORT_SEARCH_FRAMES = 4;   // ... and the first four also read
 // others (47.4 to 47.8 % of frames), the nearest (1 step) included. Two
 // references on one place (2, 4, 8 and 10 steps) gave the grid one chance
 // in 7: the genuine items' mean excess rose from -0.3 to +0.6.
-const int MP3_REFERENCES = 15;
-const int REFERENCE_STEPS[MP3_REFERENCES] = {2, -2, 4, -4, 7, -7, 8, -8, 1, -1, 3, -3, 5, -5, 9};
-static_assert(MP3_REFERENCES <= GRID_REFERENCES_MOST, "a frame holds the references it is read at");
+const int REFERENCE_STEPS[FILTERBANK_REFERENCES] = {2, -2, 4, -4, 7, -7, 8, -8, 1, -1, 3, -3, 5, -5, 9};
 #ifndef ALIAS_SIGN
 #define ALIAS_SIGN 1
 #endif
@@ -512,9 +510,9 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
         RunPhase(&analyser, snippet, best % BANDS);
         FrameCount frame;
         frame.counted = perFrame;
-        frame.references = MP3_REFERENCES;
+        frame.references = FILTERBANK_REFERENCES;
         frame.atGrid = CountFrame(&analyser, snippet, best);
-        for (int i = 0; i < MP3_REFERENCES && (every || FramePasses(frame)); ++i)
+        for (int i = 0; i < FILTERBANK_REFERENCES && (every || FramePasses(frame)); ++i)
             frame.reference[i] = CountFrame(&analyser, snippet, (best + REFERENCE_STEPS[i] * BANDS + GRANULE) % GRANULE);
         frames.push_back(frame);
     }

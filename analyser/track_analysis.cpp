@@ -219,7 +219,7 @@ TrackAnalysis AnalyseKept(const AudioFormat& format, long long frames, std::vect
             analysis.mp3Bits = CountMp3Bits(set, analysis.mp3.offset, floor);
         BitrateEstimate fromLines = EstimateMp3BitrateFromBits(analysis.mp3Bits, format.sampleRate);
         BitrateEstimate fromEdge = EstimateMp3Bitrate(analysis.edge, format.sampleRate, format.channels);
-        analysis.bitrateFromLines = TakesMp3Lines(fromLines, fromEdge, TrustsMp3BandEdge(analysis.edge));
+        analysis.bitrateFromLines = TakesMp3Lines(fromLines, fromEdge, IsSteadyWall(analysis.edge));
         analysis.bitrate = analysis.bitrateFromLines ? fromLines : fromEdge;
     }
     if (analysis.family == "MP2")
