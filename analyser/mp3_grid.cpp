@@ -5,7 +5,6 @@
 #include "mp3_lattice.h"
 #include "polyphase_analysis.h"
 #include "polyphase_window.h"
-#include "transform.h"
 
 #include <algorithm>
 #include <climits>
@@ -66,10 +65,12 @@ const double MP3_ZERO_SHARE = 0.3;
 struct Analyser
 {
     PolyphaseAnalyser polyphase;
-    MdctPlan mdct;
-    // A short window's MDCT: the sine window, then the MDCT's folding of 12
-    // samples into 6 and a 6-point DCT-IV as a table (orthonormal; at that
-    // size a plan's overhead would be most of the work).
+    // The long and the short window's MDCT: the sine window, then the MDCT's
+    // folding of 2N samples into N and an N-point DCT-IV as a table
+    // (orthonormal, and symmetric in its two indices). At 18 and 6 points an
+    // FFT's passes cost more than the table's products.
+    float longWindow[2 * LINES] = {};
+    float longTable[LINES][LINES] = {};
     float shortWindow[2 * SHORT_LINES] = {};
     float shortTable[SHORT_LINES][SHORT_LINES] = {};
     bool shortBlocks = true; // read each granule as a short block too
@@ -85,17 +86,22 @@ struct Analyser
     std::vector<float> mid, side;
 };
 
+// The window and the DCT-IV table of an MDCT of `lines` lines.
+void MakeMdctTable(int lines, float* window, float* table)
+{
+    const double pi = 3.14159265358979323846;
+    for (int n = 0; n < 2 * lines; ++n)
+        window[n] = static_cast<float>(std::sin(pi * (n + 0.5) / (2 * lines)));
+    for (int k = 0; k < lines; ++k)
+        for (int n = 0; n < lines; ++n)
+            table[k * lines + n] = static_cast<float>(std::sqrt(2.0 / lines) * std::cos(pi / lines * (n + 0.5) * (k + 0.5)));
+}
+
 void PrepareAnalyser(Analyser* analyser)
 {
     PreparePolyphase(&analyser->polyphase, 0, analyser->highBand);
-    MakeMdctPlan(SineWindow(LINES), &analyser->mdct);
-    const double pi = 3.14159265358979323846;
-    for (int n = 0; n < 2 * SHORT_LINES; ++n)
-        analyser->shortWindow[n] = static_cast<float>(std::sin(pi * (n + 0.5) / (2 * SHORT_LINES)));
-    for (int k = 0; k < SHORT_LINES; ++k)
-        for (int n = 0; n < SHORT_LINES; ++n)
-            analyser->shortTable[k][n] =
-                static_cast<float>(std::sqrt(2.0 / SHORT_LINES) * std::cos(pi / SHORT_LINES * (n + 0.5) * (k + 0.5)));
+    MakeMdctTable(LINES, analyser->longWindow, &analyser->longTable[0][0]);
+    MakeMdctTable(SHORT_LINES, analyser->shortWindow, &analyser->shortTable[0][0]);
 }
 
 // The alias-reduction butterflies the encoder applies between neighbouring
@@ -132,6 +138,30 @@ void BandBlock(const std::vector<float>& bandSamples, int b, int first, float (&
         block[i] = odd && (i & 1) ? -band[i] : band[i];
 }
 
+// The N lines of one window from its 2N band samples: the window, the MDCT's
+// folding of quarters a b c d to (-c reversed - d, a - b reversed), then the
+// DCT-IV, summed over the folded values with the lines in the inner loop.
+template <int N>
+void WindowLines(const float (&window)[2 * N], const float (&table)[N][N], const float* x, float* out)
+{
+    const int half = N / 2;
+    float z[2 * N];
+    for (int n = 0; n < 2 * N; ++n)
+        z[n] = window[n] * x[n];
+    float folded[N];
+    for (int i = 0; i < half; ++i)
+    {
+        folded[i] = -z[N + half - 1 - i] - z[N + half + i];
+        folded[half + i] = z[i] - z[N - 1 - i];
+    }
+    float sum[N] = {};
+    for (int n = 0; n < N; ++n)
+        for (int k = 0; k < N; ++k)
+            sum[k] += table[n][k] * folded[n];
+    for (int k = 0; k < N; ++k)
+        out[k] = sum[k];
+}
+
 // The lines of one channel's granule whose 36 band samples start at step
 // `first`, read as a long block.
 void GranuleLines(Analyser* analyser, const std::vector<float>& bandSamples, int first, std::vector<float>* lines)
@@ -142,33 +172,10 @@ void GranuleLines(Analyser* analyser, const std::vector<float>& bandSamples, int
     for (int b = 0; b < bands; ++b)
     {
         BandBlock(bandSamples, b, first, block);
-        RunMdct(&analyser->mdct, block, &(*lines)[static_cast<std::size_t>(b * LINES)]);
+        WindowLines<LINES>(analyser->longWindow, analyser->longTable, block,
+                           &(*lines)[static_cast<std::size_t>(b * LINES)]);
     }
     ReduceAliasing(lines->data(), bands);
-}
-
-// One short window's 6 lines from its 12 band samples: the window, the
-// MDCT's folding of quarters a b c d to (-c reversed - d, a - b reversed),
-// then the 6-point DCT-IV.
-void ShortWindowLines(const Analyser& analyser, const float* x, float* out)
-{
-    const int half = SHORT_LINES / 2;
-    float z[2 * SHORT_LINES];
-    for (int n = 0; n < 2 * SHORT_LINES; ++n)
-        z[n] = analyser.shortWindow[n] * x[n];
-    float folded[SHORT_LINES];
-    for (int i = 0; i < half; ++i)
-    {
-        folded[i] = -z[SHORT_LINES + half - 1 - i] - z[SHORT_LINES + half + i];
-        folded[half + i] = z[i] - z[SHORT_LINES - 1 - i];
-    }
-    for (int k = 0; k < SHORT_LINES; ++k)
-    {
-        float sum = 0;
-        for (int n = 0; n < SHORT_LINES; ++n)
-            sum += analyser.shortTable[k][n] * folded[n];
-        out[k] = sum;
-    }
 }
 
 // The same granule read as a short block: no butterflies (the encoder
@@ -183,8 +190,8 @@ void ShortGranuleLines(Analyser* analyser, const std::vector<float>& bandSamples
     {
         BandBlock(bandSamples, b, first, block);
         for (int w = 0; w < SHORT_WINDOWS; ++w)
-            ShortWindowLines(*analyser, block + SHORT_LINES + w * SHORT_LINES,
-                             &(*lines)[static_cast<std::size_t>(b * LINES + w * SHORT_LINES)]);
+            WindowLines<SHORT_LINES>(analyser->shortWindow, analyser->shortTable, block + SHORT_LINES + w * SHORT_LINES,
+                                     &(*lines)[static_cast<std::size_t>(b * LINES + w * SHORT_LINES)]);
     }
 }
 
