@@ -21,7 +21,16 @@ const int GRANULE = BANDS * LINES; // 576 samples
 // throughout (the sox synthesis items it missed were 67-100 % short blocks).
 const int SHORT_LINES = 6;
 const int SHORT_WINDOWS = 3;
-const int FRAME_GRANULES = 3;      // granules counted per snippet
+// Granules counted per snippet: four, as many as a snippet holds at any of
+// the 18 shifts (3,936 of its 4,096 samples with the filterbank's reach).
+// A frame of a weakly marked track (LAME 320, quiet or sparse music) passes
+// more often on more lines, while a genuine frame still passes by chance
+// once in 16. On four of the corpus's sources (fgm, spi, sox, fp) against
+// three granules: the genuine items' largest excess fell from 3.6 to 3.0,
+// the threshold a fit of them gives from 5.9 to 5.7, and of 2,214 LAME and
+// shine items 9 stayed under twice that threshold (13 with three granules)
+// and 39 under three times it (42).
+const int FRAME_GRANULES = 4;
 const int FRAME_STEPS = (FRAME_GRANULES + 1) * LINES + LINES - 1; // band samples for any of the 18 shifts
 const std::size_t LATTICE_SEARCH_FRAMES = 2; // of the GRID_SEARCHED, the first two also searched on the lattice
 const std::size_t SHORT_SEARCH_FRAMES = 4;   // ... and the first four also read as short blocks

@@ -12,7 +12,7 @@
 #include "bitrate_estimate.h"
 #include "codec_grid.h"
 
-// Frames of three granules, tested as codec_grid.h describes; `absoluteFloor`
+// Frames of four granules, tested as codec_grid.h describes; `absoluteFloor`
 // is the output's rounding floor, and a line under a share of it is taken
 // for zero (see mp3_grid.cpp). The lattice is looked
 // for at 32, 44.1 and 48 kHz (MPEG-1's rates, whose band tables it needs).
