@@ -145,18 +145,19 @@ std::size_t ReferenceDistance(const Counter& counter, int i)
     return i % 2 == 0 ? distance : hop - distance;
 }
 
-// Adds a searched snippet's counts at every alignment to `votes` in
-// standard deviations from their mean, so that each snippet weighs the same.
-// Summed as they are, the counts of a stretch with many values near the
-// floor (quiet, or dithered) swing by more from one alignment to the next
+// A searched snippet's vote: its counts at every alignment in standard
+// deviations from their mean, so that each snippet weighs the same. Summed
+// as they are, the counts of a stretch with many values near the floor
+// (quiet, or dithered) swing by more from one alignment to the next
 // than a codec's zeros add in a loud one, and outvote the grid. Set on four
 // of the corpus's sources (fgm, spi, sox, fp): of 137 of their genuine items
 // through ffmpeg AAC at 128 and at 256 kbps with a gain of -3 dB and fresh
 // dither (made outside the corpus), 135 and 132 were caught instead of 134
 // and 131; no other AAC, Vorbis or Opus item changed, and the largest excess
 // of 1,485 genuine items stayed 5.3.
-void AddStandardised(const std::vector<long>& counts, std::vector<double>* votes)
+std::vector<double> Standardised(const std::vector<long>& counts)
 {
+    std::vector<double> votes(counts.size(), 0.0);
     double mean = 0;
     for (long count : counts)
         mean += static_cast<double>(count);
@@ -166,9 +167,10 @@ void AddStandardised(const std::vector<long>& counts, std::vector<double>* votes
         spread += (static_cast<double>(count) - mean) * (static_cast<double>(count) - mean);
     spread = std::sqrt(spread / static_cast<double>(counts.size()));
     if (!(spread > 0))
-        return; // the same at every alignment: no vote
+        return votes; // the same at every alignment: no vote
     for (std::size_t i = 0; i < counts.size(); ++i)
-        (*votes)[i] += (static_cast<double>(counts[i]) - mean) / spread;
+        votes[i] = (static_cast<double>(counts[i]) - mean) / spread;
+    return votes;
 }
 
 // The excess of a share over the reference share, in standard deviations of
@@ -247,6 +249,48 @@ void SumUpFrames(const std::vector<FrameCount>& frames, std::size_t sampling, Gr
     result->score = ShareScore(result->zeroShare, result->referenceShare, counted);
 }
 
+void StartVotes(AlignmentVotes* votes, std::size_t alignments)
+{
+    votes->total.assign(alignments, 0.0);
+    votes->bySnippet.clear();
+}
+
+void AddVotes(AlignmentVotes* votes, const std::vector<double>& snippetVotes)
+{
+    for (std::size_t i = 0; i < votes->total.size() && i < snippetVotes.size(); ++i)
+        votes->total[i] += snippetVotes[i];
+    votes->bySnippet.push_back(snippetVotes);
+    votes->bySnippet.back().resize(votes->total.size(), 0.0);
+}
+
+std::size_t BestAlignment(const AlignmentVotes& votes, std::size_t leftOut)
+{
+    const std::vector<double>* own = leftOut < votes.bySnippet.size() ? &votes.bySnippet[leftOut] : nullptr;
+    std::size_t best = 0;
+    double most = 0;
+    for (std::size_t i = 0; i < votes.total.size(); ++i)
+    {
+        double vote = votes.total[i] - (own != nullptr ? (*own)[i] : 0.0);
+        if (i == 0 || vote > most)
+        {
+            best = i;
+            most = vote;
+        }
+    }
+    return best;
+}
+
+std::vector<TestedSnippet> SnippetsToTest(const AlignmentVotes& votes, const std::vector<const Snippet*>& search,
+                                          const std::vector<const Snippet*>& test, std::size_t best)
+{
+    std::vector<TestedSnippet> tested;
+    for (std::size_t i = 0; i < search.size(); ++i)
+        tested.push_back({search[i], BestAlignment(votes, i)});
+    for (const Snippet* snippet : test)
+        tested.push_back({snippet, best});
+    return tested;
+}
+
 void SplitSnippets(const FrameSet& set, std::size_t searched, std::vector<const Snippet*>* search,
                    std::vector<const Snippet*>* test)
 {
@@ -298,28 +342,31 @@ GridResult MeasureGrid(const FrameSet& set, const GridFamily& family, double abs
         return result;
     counter.moveStep = family.moveStep < hop ? family.moveStep : 0;
     std::size_t span = counter.moveStep != 0 ? counter.moveStep : hop;
-    std::vector<double> votes(span, 0.0);
+    AlignmentVotes votes;
+    StartVotes(&votes, span);
     std::vector<long> counts(span);
     for (const Snippet* snippet : search)
     {
         for (std::size_t alignment = 0; alignment < span; ++alignment)
             counts[alignment] = CountMovedFrame(&counter, *snippet, alignment);
-        AddStandardised(counts, &votes);
+        AddVotes(&votes, Standardised(counts));
     }
-    std::size_t best = static_cast<std::size_t>(std::max_element(votes.begin(), votes.end()) - votes.begin());
+    std::size_t best = BestAlignment(votes);
     std::vector<FrameCount> frames;
     std::size_t perTest = FramesPerTest(hop, static_cast<std::size_t>(set.snippetLength));
     long perFrame = static_cast<long>((counter.high - counter.low) * (counter.stereo ? 2 : 1) * perTest);
-    for (std::size_t index = 0; index < test.size(); ++index)
+    std::vector<TestedSnippet> tested = SnippetsToTest(votes, search, test, best);
+    for (std::size_t index = 0; index < tested.size(); ++index)
     {
-        const Snippet& snippet = *test[index];
+        const Snippet& snippet = *tested[index].snippet;
+        std::size_t alignment = tested[index].alignment;
         bool every = CountsEveryReference(index);
         FrameCount frame;
         frame.counted = perFrame;
         frame.margin = counter.moveStep != 0 ? MOVING_GRID_MARGIN : 0;
-        frame.atGrid = CountTestFrames(&counter, snippet, best, perTest);
+        frame.atGrid = CountTestFrames(&counter, snippet, alignment, perTest);
         for (int i = 0; i < GRID_REFERENCES && (every || FramePasses(frame)); ++i)
-            frame.reference[i] = CountTestFrames(&counter, snippet, (best + ReferenceDistance(counter, i)) % hop, perTest,
+            frame.reference[i] = CountTestFrames(&counter, snippet, (alignment + ReferenceDistance(counter, i)) % hop, perTest,
                                                  every ? LONG_MAX : frame.atGrid);
         frames.push_back(frame);
     }

@@ -6,9 +6,10 @@
 //
 // The evidence is counted frame by frame over the whole track: the alignment
 // is found on a few snippets that suit it (the most upper-band energy; for
-// the MDCT families each snippet's vote weighs the same), then every other
-// kept snippet's frames (the MDCT families count two one after another as
-// one) are tested at that alignment against the same frames at
+// the MDCT families each snippet's vote weighs the same), then every usable
+// snippet's frames (the MDCT families count two one after another as one)
+// are tested at that alignment (a searched snippet at the one the other
+// searched snippets find) against the same frames at
 // reference alignments, which measure the zeros that the sample format's
 // rounding and the music itself leave at alignments that are not the
 // codec's. A frame passes when it has more zeros at the alignment than at
@@ -52,9 +53,9 @@ struct GridFamily
     // A coefficient counts as zero under this share of the floor given.
     double floorShare = 1;
     // The alignment is searched on GRID_SEARCHED snippets, or on up to this
-    // many where the track has GRID_SEARCHED_SHARE times as many usable (the
-    // rest are tested): for a family whose frames keep few zeros at high
-    // bitrates, so that a few snippets can miss its grid.
+    // many where the track has GRID_SEARCHED_SHARE times as many usable: for
+    // a family whose frames keep few zeros at high bitrates, so that a few
+    // snippets can miss its grid.
     std::size_t searchedMost = GRID_SEARCHED;
 };
 
@@ -126,9 +127,41 @@ bool CountsEveryReference(std::size_t testedIndex);
 // The result's shares, score and frame counts from the tested frames; the
 // share elsewhere from every `sampling`-th frame (1: from all of them).
 void SumUpFrames(const std::vector<FrameCount>& frames, std::size_t sampling, GridResult* result);
-// The usable snippets, the `searched` best first, then the rest to test.
+// The usable snippets: the `searched` best first, then the others.
 void SplitSnippets(const FrameSet& set, std::size_t searched, std::vector<const Snippet*>* search,
                    std::vector<const Snippet*>* test);
+
+// The search's votes, each searched snippet's at every alignment and their
+// sum. Every usable snippet is tested: a searched one at the alignment the
+// other searched snippets find (its own votes left out), the rest at the
+// one all of them find, so that no frame is judged at an alignment its own
+// audio helped to choose, and a track with few usable snippets (sparse
+// music, short tracks) loses none of them to the search. On four of the
+// corpus's sources (fgm, spi, sox, fp; 537 genuine and 3,496 lossy items,
+// the threshold from a Gumbel fit of the genuine items alone): 3,475 lossy
+// items caught against 3,471, 36 under twice the threshold against 47 and
+// 106 under three times it against 128, while the threshold rose from 5.68
+// to 5.99 (the genuine items' spread from 0.79 to 0.83). For MP3 alone:
+// 3,472, 46 and 123.
+struct AlignmentVotes
+{
+    std::vector<double> total;
+    std::vector<std::vector<double>> bySnippet; // in the order of the searched snippets
+};
+void StartVotes(AlignmentVotes* votes, std::size_t alignments);
+void AddVotes(AlignmentVotes* votes, const std::vector<double>& snippetVotes);
+// The alignment with most votes, the first of equals; of every searched
+// snippet's but `leftOut`'s (an index among them), or of all.
+const std::size_t NONE_LEFT_OUT = static_cast<std::size_t>(-1);
+std::size_t BestAlignment(const AlignmentVotes& votes, std::size_t leftOut = NONE_LEFT_OUT);
+struct TestedSnippet
+{
+    const Snippet* snippet = nullptr;
+    std::size_t alignment = 0;
+};
+// The searched snippets, each at the alignment of the others' votes, then the rest at `best`.
+std::vector<TestedSnippet> SnippetsToTest(const AlignmentVotes& votes, const std::vector<const Snippet*>& search,
+                                          const std::vector<const Snippet*>& test, std::size_t best);
 
 // `absoluteFloor` is the level under which a coefficient is taken for zero;
 // only bins below the set's edge are counted.

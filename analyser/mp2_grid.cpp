@@ -182,8 +182,11 @@ GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
     PreparePolyphase(&analyser.polyphase, LOWEST_BAND, highBand);
 
     // Each phase once per snippet, then its 12 part offsets from the same band samples.
-    std::vector<long> counts(ALIGNMENTS, 0);
+    AlignmentVotes votes;
+    StartVotes(&votes, ALIGNMENTS);
+    std::vector<double> counts(ALIGNMENTS);
     for (const Snippet* snippet : search)
+    {
         for (int phase = 0; phase < BANDS; ++phase)
         {
             int firstStep = RunAlignment(&analyser, *snippet, phase);
@@ -192,10 +195,12 @@ GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
                 // Grouping from step `offset` instead of `firstStep` moves the
                 // alignment by whole steps.
                 int alignment = (phase + (offset - firstStep + MP2_PART) % MP2_PART * BANDS) % ALIGNMENTS;
-                counts[static_cast<std::size_t>(alignment)] += CountParts(analyser, offset, SEARCH_PARTS);
+                counts[static_cast<std::size_t>(alignment)] = static_cast<double>(CountParts(analyser, offset, SEARCH_PARTS));
             }
         }
-    int best = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        AddVotes(&votes, counts);
+    }
+    int best = static_cast<int>(BestAlignment(votes));
     analyser.fit.minStep = TEST_STEP_DEVIATIONS * rounding;
     analyser.fit.reach = TEST_REACH_DEVIATIONS * rounding;
     analyser.fit.levelCap = TEST_LEVEL_CAP;
@@ -203,16 +208,18 @@ GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
     std::vector<FrameCount> frames;
     int bands = highBand - LOWEST_BAND;
     long perFrame = static_cast<long>(TEST_PARTS * bands * (analyser.stereo ? 2 : 1));
-    for (std::size_t index = 0; index < test.size(); ++index)
+    std::vector<TestedSnippet> tested = SnippetsToTest(votes, search, test, static_cast<std::size_t>(best));
+    for (std::size_t index = 0; index < tested.size(); ++index)
     {
-        const Snippet& snippet = *test[index];
+        const Snippet& snippet = *tested[index].snippet;
+        int alignment = static_cast<int>(tested[index].alignment);
         bool every = CountsEveryReference(index);
         FrameCount frame;
         frame.counted = perFrame;
         frame.references = FILTERBANK_REFERENCES;
-        frame.atGrid = CountFrame(&analyser, snippet, best);
+        frame.atGrid = CountFrame(&analyser, snippet, alignment);
         for (int i = 0; i < FILTERBANK_REFERENCES && (every || FramePasses(frame)); ++i)
-            frame.reference[i] = CountFrame(&analyser, snippet, (best + REFERENCE_OFFSETS[i] + ALIGNMENTS) % ALIGNMENTS,
+            frame.reference[i] = CountFrame(&analyser, snippet, (alignment + REFERENCE_OFFSETS[i] + ALIGNMENTS) % ALIGNMENTS,
                                             every ? LONG_MAX : frame.atGrid);
         frames.push_back(frame);
     }

@@ -500,7 +500,9 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
     // analysis of a four-minute track. Half of them are also read as short
     // blocks (the search reads 576 alignments, so this is where short blocks
     // cost: on all eight they took a tenth of a 48 kHz track's time).
-    std::vector<long> counts(GRANULE, 0);
+    AlignmentVotes votes;
+    StartVotes(&votes, GRANULE);
+    std::vector<double> counts(GRANULE);
     for (std::size_t index = 0; index < search.size(); ++index)
     {
         const Snippet& snippet = *search[index];
@@ -510,26 +512,30 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
         {
             RunPhase(&analyser, snippet, phase);
             for (int shift = 0; shift < LINES; ++shift)
-                counts[static_cast<std::size_t>(phase + shift * BANDS)] += CountFrame(&analyser, snippet, phase + shift * BANDS);
+                counts[static_cast<std::size_t>(phase + shift * BANDS)] =
+                    static_cast<double>(CountFrame(&analyser, snippet, phase + shift * BANDS));
         }
+        AddVotes(&votes, counts);
     }
-    int best = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    int best = static_cast<int>(BestAlignment(votes));
 
     analyser.lattice = analyser.bandEdges != nullptr;
     analyser.shortBlocks = true;
     std::vector<FrameCount> frames;
     long perFrame = static_cast<long>(FRAME_GRANULES * analyser.highBand * LINES * (analyser.stereo ? 2 : 1));
-    for (std::size_t index = 0; index < test.size(); ++index)
+    std::vector<TestedSnippet> tested = SnippetsToTest(votes, search, test, static_cast<std::size_t>(best));
+    for (std::size_t index = 0; index < tested.size(); ++index)
     {
-        const Snippet& snippet = *test[index];
+        const Snippet& snippet = *tested[index].snippet;
+        int alignment = static_cast<int>(tested[index].alignment);
         bool every = CountsEveryReference(index);
-        RunPhase(&analyser, snippet, best % BANDS);
+        RunPhase(&analyser, snippet, alignment % BANDS);
         FrameCount frame;
         frame.counted = perFrame;
         frame.references = FILTERBANK_REFERENCES;
-        frame.atGrid = CountFrame(&analyser, snippet, best);
+        frame.atGrid = CountFrame(&analyser, snippet, alignment);
         for (int i = 0; i < FILTERBANK_REFERENCES && (every || FramePasses(frame)); ++i)
-            frame.reference[i] = CountFrame(&analyser, snippet, (best + REFERENCE_STEPS[i] * BANDS + GRANULE) % GRANULE);
+            frame.reference[i] = CountFrame(&analyser, snippet, (alignment + REFERENCE_STEPS[i] * BANDS + GRANULE) % GRANULE);
         frames.push_back(frame);
     }
     result.measured = true;

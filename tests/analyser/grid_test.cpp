@@ -332,6 +332,48 @@ INSTANTIATE_TEST_SUITE_P(Genuine, GenuineTest,
                                          GenuineCase{"square waves", SquareWavesTrack, ""}),
                          LabelName());
 
+// A searched snippet is tested at the alignment the other searched ones
+// vote for: here the first snippet alone makes alignment 1 the best, so it
+// is judged at 2, where the others point; the rest at the best of all.
+// Equal votes go to the first alignment.
+TEST(AlignmentVotes, SearchedSnippetIsTestedWhereTheOthersPoint)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<double>> votes; // per searched snippet, at alignments 0 .. 3
+        std::size_t best;
+        std::vector<std::size_t> leftOut; // the alignment with each snippet left out
+    } cases[] = {
+        {"one snippet outvotes the rest", {{0, 9, 0, 0}, {0, 0, 2, 0}, {0, 0, 2, 1}}, 1, {2, 1, 1}},
+        {"all agree", {{0, 0, 0, 3}, {0, 0, 0, 2}, {1, 0, 0, 2}}, 3, {3, 3, 3}},
+        {"equal votes", {{1, 1, 0, 0}, {0, 0, 1, 1}}, 0, {2, 0}},
+        {"a snippet without a vote", {{0, 0, 0, 0}, {0, 5, 0, 0}}, 1, {1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        AlignmentVotes votes;
+        StartVotes(&votes, 4);
+        for (const std::vector<double>& snippet : c.votes)
+            AddVotes(&votes, snippet);
+        EXPECT_EQ(c.best, BestAlignment(votes)) << c.name;
+        std::vector<Snippet> snippets(c.votes.size() + 1);
+        std::vector<const Snippet*> search, test = {&snippets.back()};
+        for (std::size_t i = 0; i < c.votes.size(); ++i)
+            search.push_back(&snippets[i]);
+        std::vector<TestedSnippet> tested = SnippetsToTest(votes, search, test, c.best);
+        ASSERT_EQ(c.votes.size() + 1, tested.size()) << c.name;
+        for (std::size_t i = 0; i < c.votes.size(); ++i)
+        {
+            EXPECT_EQ(c.leftOut[i], BestAlignment(votes, i)) << c.name << ", snippet " << i;
+            EXPECT_EQ(search[i], tested[i].snippet) << c.name;
+            EXPECT_EQ(c.leftOut[i], tested[i].alignment) << c.name << ", snippet " << i;
+        }
+        EXPECT_EQ(test[0], tested.back().snippet) << c.name;
+        EXPECT_EQ(c.best, tested.back().alignment) << c.name;
+    }
+}
+
 // Stepped once per block of 256 at 96 kHz, a chord gives the Vorbis test
 // more near-zero coefficients at the alignment of the steps, which is on its
 // grid's moves (an engine without the margin on moving grids called it MPEG
