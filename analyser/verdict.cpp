@@ -28,14 +28,14 @@
 namespace {
 
 const int FRAMES_PASSED_MIN = 8;                // fewer passing frames are never a verdict
-const double VERDICT_EXCESS_THRESHOLD = 5.843;  // fitted, see above
-const double VERDICT_SLOPE = 0.735;             // fitted, see above
+const double VERDICT_EXCESS_THRESHOLD = 6.003;  // fitted, see above
+const double VERDICT_SLOPE = 0.734;             // fitted, see above
 const double VERDICT_WALL_WEIGHT = 0.000;       // fitted, see above
 // A track read on two time bases (a 48 kHz track also read back at 44.1
 // kHz) has two chances to pass by chance: the threshold rises by the fitted
 // null's Gumbel scale times ln 2 so the false alarms stay one in 10,000. The
 // scale is the fit's own (tools/fit_verdict.py prints it beside the others).
-const double VERDICT_NULL_SCALE = 0.625;
+const double VERDICT_NULL_SCALE = 0.644;
 const double WALL_DROP_DB = 20;        // a fall this deep at the edge is a wall
 const double WALL_CLEAR_HZ = 2000;     // ... if it is this far below the top of the band
 const double WALL_STEADY_MIN = 0.5;    // ... and steady in this share of the loud frames
