@@ -29,7 +29,7 @@ namespace {
 
 const int FRAMES_PASSED_MIN = 8;                // fewer passing frames are never a verdict
 const double VERDICT_EXCESS_THRESHOLD = 6.003;  // fitted, see above
-const double VERDICT_SLOPE = 0.734;             // fitted, see above
+const double VERDICT_SLOPE = 0.768;             // fitted, see above
 const double VERDICT_WALL_WEIGHT = 0.000;       // fitted, see above
 // A track read on two time bases (a 48 kHz track also read back at 44.1
 // kHz) has two chances to pass by chance: the threshold rises by the fitted
