@@ -281,8 +281,9 @@ std::size_t BestAlignment(const AlignmentVotes& votes, std::size_t leftOut)
 }
 
 std::vector<TestedSnippet> SnippetsToTest(const AlignmentVotes& votes, const std::vector<const Snippet*>& search,
-                                          const std::vector<const Snippet*>& test, std::size_t best)
+                                          const std::vector<const Snippet*>& test)
 {
+    std::size_t best = BestAlignment(votes);
     std::vector<TestedSnippet> tested;
     for (std::size_t i = 0; i < search.size(); ++i)
         tested.push_back({search[i], BestAlignment(votes, i)});
@@ -355,7 +356,7 @@ GridResult MeasureGrid(const FrameSet& set, const GridFamily& family, double abs
     std::vector<FrameCount> frames;
     std::size_t perTest = FramesPerTest(hop, static_cast<std::size_t>(set.snippetLength));
     long perFrame = static_cast<long>((counter.high - counter.low) * (counter.stereo ? 2 : 1) * perTest);
-    std::vector<TestedSnippet> tested = SnippetsToTest(votes, search, test, best);
+    std::vector<TestedSnippet> tested = SnippetsToTest(votes, search, test);
     for (std::size_t index = 0; index < tested.size(); ++index)
     {
         const Snippet& snippet = *tested[index].snippet;

@@ -159,9 +159,10 @@ struct TestedSnippet
     const Snippet* snippet = nullptr;
     std::size_t alignment = 0;
 };
-// The searched snippets, each at the alignment of the others' votes, then the rest at `best`.
+// The searched snippets, each at the alignment of the others' votes, then
+// the rest at the alignment of all the votes.
 std::vector<TestedSnippet> SnippetsToTest(const AlignmentVotes& votes, const std::vector<const Snippet*>& search,
-                                          const std::vector<const Snippet*>& test, std::size_t best);
+                                          const std::vector<const Snippet*>& test);
 
 // `absoluteFloor` is the level under which a coefficient is taken for zero;
 // only bins below the set's edge are counted.

@@ -208,7 +208,7 @@ GridResult MeasureMp2Grid(const FrameSet& set, double lsb)
     std::vector<FrameCount> frames;
     int bands = highBand - LOWEST_BAND;
     long perFrame = static_cast<long>(TEST_PARTS * bands * (analyser.stereo ? 2 : 1));
-    std::vector<TestedSnippet> tested = SnippetsToTest(votes, search, test, static_cast<std::size_t>(best));
+    std::vector<TestedSnippet> tested = SnippetsToTest(votes, search, test);
     for (std::size_t index = 0; index < tested.size(); ++index)
     {
         const Snippet& snippet = *tested[index].snippet;

@@ -95,22 +95,23 @@ struct Analyser
     std::vector<float> mid, side;
 };
 
-// The window and the DCT-IV table of an MDCT of `lines` lines.
-void MakeMdctTable(int lines, float* window, float* table)
+// The window and the DCT-IV table of an MDCT of N lines.
+template <int N>
+void MakeMdctTable(float (&window)[2 * N], float (&table)[N][N])
 {
     const double pi = 3.14159265358979323846;
-    for (int n = 0; n < 2 * lines; ++n)
-        window[n] = static_cast<float>(std::sin(pi * (n + 0.5) / (2 * lines)));
-    for (int k = 0; k < lines; ++k)
-        for (int n = 0; n < lines; ++n)
-            table[k * lines + n] = static_cast<float>(std::sqrt(2.0 / lines) * std::cos(pi / lines * (n + 0.5) * (k + 0.5)));
+    for (int n = 0; n < 2 * N; ++n)
+        window[n] = static_cast<float>(std::sin(pi * (n + 0.5) / (2 * N)));
+    for (int k = 0; k < N; ++k)
+        for (int n = 0; n < N; ++n)
+            table[k][n] = static_cast<float>(std::sqrt(2.0 / N) * std::cos(pi / N * (n + 0.5) * (k + 0.5)));
 }
 
 void PrepareAnalyser(Analyser* analyser)
 {
     PreparePolyphase(&analyser->polyphase, 0, analyser->highBand);
-    MakeMdctTable(LINES, analyser->longWindow, &analyser->longTable[0][0]);
-    MakeMdctTable(SHORT_LINES, analyser->shortWindow, &analyser->shortTable[0][0]);
+    MakeMdctTable<LINES>(analyser->longWindow, analyser->longTable);
+    MakeMdctTable<SHORT_LINES>(analyser->shortWindow, analyser->shortTable);
 }
 
 // The alias-reduction butterflies the encoder applies between neighbouring
@@ -523,7 +524,7 @@ GridResult MeasureMp3Grid(const FrameSet& set, double absoluteFloor)
     analyser.shortBlocks = true;
     std::vector<FrameCount> frames;
     long perFrame = static_cast<long>(FRAME_GRANULES * analyser.highBand * LINES * (analyser.stereo ? 2 : 1));
-    std::vector<TestedSnippet> tested = SnippetsToTest(votes, search, test, static_cast<std::size_t>(best));
+    std::vector<TestedSnippet> tested = SnippetsToTest(votes, search, test);
     for (std::size_t index = 0; index < tested.size(); ++index)
     {
         const Snippet& snippet = *tested[index].snippet;

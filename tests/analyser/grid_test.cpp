@@ -361,7 +361,7 @@ TEST(AlignmentVotes, SearchedSnippetIsTestedWhereTheOthersPoint)
         std::vector<const Snippet*> search, test = {&snippets.back()};
         for (std::size_t i = 0; i < c.votes.size(); ++i)
             search.push_back(&snippets[i]);
-        std::vector<TestedSnippet> tested = SnippetsToTest(votes, search, test, c.best);
+        std::vector<TestedSnippet> tested = SnippetsToTest(votes, search, test);
         ASSERT_EQ(c.votes.size() + 1, tested.size()) << c.name;
         for (std::size_t i = 0; i < c.votes.size(); ++i)
         {
